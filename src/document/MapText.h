@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string_view>
+
+#include "MapInfo.h"
+
+namespace quillory {
+
+struct VersionNumbers {
+  int major;
+  int minor;
+  int revision;
+};
+
+inline constexpr VersionNumbers ProgramVersion{1, 1, 0};
+
+// Major, a full stop, then minor and revision with nothing between them: 1.10 for 1, 1, 0.
+Text VersionText(VersionNumbers version = ProgramVersion);
+
+// Removes leading and trailing space characters (code 32) only; tabs and line breaks stay.
+Text TrimSpaces(std::u16string_view s);
+
+struct CalendarDate {
+  int year;
+  int month;  // 1..12
+  int day;    // 1..31
+};
+
+// "mm/dd/yyyy" with the given separator in place of the slashes.
+Text DateText(CalendarDate date, std::u16string_view separator);
+
+// The complete text of a map text file, every line ended by CR LF. Pure: the date, the version and
+// the home page come in as arguments.
+Text CompileMapText(const MapInfo& info, std::u16string_view date, VersionNumbers version,
+                    std::u16string_view homePage);
+
+}  // namespace quillory
