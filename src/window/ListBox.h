@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QListWidget>
+
+namespace quillory {
+
+// A list box of plain text entries, each click toggling one entry's selection. How far it scrolls
+// sideways is set from outside and kept whatever entries it holds, so a list can be scrolled to its
+// widest entry ever added even after that entry is gone.
+class ListBox : public QListWidget {
+  Q_OBJECT
+
+ public:
+  explicit ListBox(QWidget* parent = nullptr);
+
+  // The width in pixels of the content the list can be scrolled over sideways; 0 turns sideways
+  // scrolling off.
+  void SetHorizontalExtent(int pixels);
+  int HorizontalExtent() const { return horizontalExtent_; }
+
+  // Removes every selected entry in one pass; the others keep their order and the list keeps its
+  // scroll position.
+  void RemoveSelectedEntries();
+
+ protected:
+  void updateGeometries() override;
+
+ private:
+  void ApplyHorizontalExtent();
+
+  int horizontalExtent_ = 0;
+};
+
+}  // namespace quillory
