@@ -14,20 +14,23 @@ ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
 
 void ListBox::SetHorizontalExtent(int pixels) {
   horizontalExtent_ = std::max(0, pixels);
-  ApplyHorizontalExtent();
+  updateGeometries();
 }
 
 void ListBox::updateGeometries() {
-  // The base class sizes the sideways range to the widest current entry; put ours back.
-  QListWidget::updateGeometries();
-  ApplyHorizontalExtent();
-}
-
-void ListBox::ApplyHorizontalExtent() {
-  QScrollBar* bar = horizontalScrollBar();
-  const int page = viewport()->width();
-  bar->setRange(0, std::max(0, horizontalExtent_ - page));
-  bar->setPageStep(page);
+  if (count() > 0) {
+    // QListView sizes the sideways range from the content width, which its layout takes from the
+    // widest current entry; give it the extent as that width instead.
+    resizeContents(horizontalExtent_, contentsSize().height());
+    QListWidget::updateGeometries();
+  } else {
+    // QListView zeroes both ranges of an empty list; keep the sideways one.
+    QAbstractItemView::updateGeometries();
+    verticalScrollBar()->setRange(0, 0);
+    QScrollBar* bar = horizontalScrollBar();
+    bar->setPageStep(viewport()->width());
+    bar->setRange(0, std::max(0, horizontalExtent_ - viewport()->width()));
+  }
 }
 
 void ListBox::RemoveSelectedEntries() {

@@ -26,8 +26,6 @@ class ListBox : public QListWidget {
   void updateGeometries() override;
 
  private:
-  void ApplyHorizontalExtent();
-
   int horizontalExtent_ = 0;
 };
 
