@@ -1,0 +1,73 @@
+#include "AnsiCodePage.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace quillory {
+namespace {
+
+struct EncodingCase {
+  const char* name;
+  std::u16string text;
+  std::string bytes;
+  std::vector<char32_t> replaced;
+};
+
+void PrintTo(const EncodingCase& row, std::ostream* os) { *os << row.name; }
+
+class Encoding : public testing::TestWithParam<EncodingCase> {};
+
+// One byte per character, whatever it is, so nothing after an odd character shifts.
+TEST_P(Encoding, GivesOneBytePerCharacterAndListsTheReplaced) {
+  const AnsiText ansi = ToAnsiCodePage(GetParam().text);
+  EXPECT_EQ(ansi.bytes, GetParam().bytes);
+  EXPECT_EQ(ansi.replaced, GetParam().replaced);
+}
+
+const std::u16string kLongAscii(40, u'a');
+
+INSTANTIATE_TEST_SUITE_P(
+    ToAnsiCodePage, Encoding,
+    testing::Values(
+        EncodingCase{"Empty", u"", "", {}},
+        EncodingCase{"Ascii", u"Castle 1\r\n~ \t!", "Castle 1\r\n~ \t!", {}},
+        EncodingCase{"Latin1", u"Caf\u00e9 \u00a0\u00ff\u00c6.", "Caf\xe9 \xa0\xff\xc6.", {}},
+        EncodingCase{"WindowsExtras",
+                     u"\u20ac\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152"
+                     u"\u017d\u2018\u2019\u201c\u201d\u2022\u2013\u2014\u02dc\u2122\u0161\u203a"
+                     u"\u0153\u017e\u0178.",
+                     "\x80\x82\x83\x84\x85\x86\x87\x88\x89\x8a\x8b\x8c\x8e\x91\x92\x93\x94\x95\x96"
+                     "\x97\x98\x99\x9a\x9b\x9c\x9e\x9f.",
+                     {}},
+        // C1 controls never stand for themselves, not even where the code page has a gap.
+        EncodingCase{"ControlsAndGapsOf0x80To0x9F",
+                     u"a\u0080b\u0081c\u008d\u008f\u0090\u009d\u009fd",
+                     "a?b?c?????d",
+                     {0x80, 0x81, 0x8d, 0x8f, 0x90, 0x9d, 0x9f}},
+        EncodingCase{"CjkOncePerCharacter", u"\u5730\u56fe\u5730.", "???.", {0x5730, 0x56fe}},
+        EncodingCase{"SurrogatePairIsOneCharacter", u"a\U0001F600b\U0001F600", "a?b?", {0x1F600}},
+        EncodingCase{"LoneHighSurrogate", std::u16string{u'a', 0xD83D, u'b'}, "a?b", {0xD83D}},
+        EncodingCase{"LoneLowSurrogate", std::u16string{u'a', 0xDE00, u'b'}, "a?b", {0xDE00}},
+        EncodingCase{"HighSurrogateAtTheEnd", std::u16string{u'a', 0xD83D}, "a?", {0xD83D}},
+        EncodingCase{"HighBeforeAPair",
+                     std::u16string{0xD83D, 0xD83D, 0xDE00, u'z'},
+                     "??z",
+                     {0xD83D, 0x1F600}},
+        EncodingCase{"Nul", std::u16string(u"a\0b", 3), "a?b", {0}},
+        // A NUL or a non-ASCII character inside a long ASCII run must not slip through the
+        // block-wise copy of ASCII runs.
+        EncodingCase{"NulInsideALongRun",
+                     kLongAscii + u'\0' + kLongAscii,
+                     std::string(40, 'a') + '?' + std::string(40, 'a'),
+                     {0}},
+        EncodingCase{"ExtraInsideALongRun",
+                     kLongAscii + u"\u20ac" + kLongAscii + u"\u5730",
+                     std::string(40, 'a') + '\x80' + std::string(40, 'a') + '?',
+                     {0x5730}}),
+    [](const testing::TestParamInfo<EncodingCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace quillory
