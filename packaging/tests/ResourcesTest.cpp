@@ -1,5 +1,5 @@
-// Links quillory_resources and nothing else of the program, without Q_INIT_RESOURCE: every picture the
-// window loads must be there, in the size its place on screen expects.
+// Links quillory_resources and nothing else of the program, without Q_INIT_RESOURCE: every picture
+// the window loads must be there, in the size its place on screen expects.
 #include <QImage>
 #include <QString>
 #include <QTest>
