@@ -1,0 +1,16 @@
+#pragma once
+
+#include "MapInfo.h"
+
+class QPlainTextEdit;
+
+namespace quillory {
+
+// Sets up a multi-line box as the form's boxes work: lines never wrap, both scroll bars always
+// show, and Tab moves on to the next control.
+void SetUpMultiLineBox(QPlainTextEdit& box);
+
+// The text of a multi-line box exactly as typed, every line break as CR LF.
+Text MultiLineText(const QPlainTextEdit& box);
+
+}  // namespace quillory

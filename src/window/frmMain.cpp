@@ -1,0 +1,443 @@
+#include "frmMain.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <string>
+#include <vector>
+
+#include "LocalDate.h"
+#include "MapText.h"
+#include "MapTextFile.h"
+#include "MultiLineText.h"
+#include "SaveFileDialog.h"
+#include "ShellExecuteStuff.h"
+#include "TabControl.h"
+#include "TwipsLayout.h"
+
+namespace quillory {
+
+namespace {
+
+const QColor kDarkRed(128, 0, 0);
+const QColor kNavy(0, 0, 128);
+const QColor kPurple(128, 0, 128);
+const QColor kBurntOrange(192, 64, 0);
+const QColor kHintBackground(224, 224, 224);
+
+QFont FormFont(const QString& family, double points) {
+  QFont font(family);
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSizeF(points);
+  return font;
+}
+
+QString FromText(const Text& text) { return QString::fromStdU16String(text); }
+
+Text ToText(const QString& text) { return text.toStdU16String(); }
+
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (const char* size : {"-16", "-24", "-32", "-48", "-64", "-128", ""}) {
+    const QString file = QStringLiteral(":/quillory/icon%1.png").arg(QLatin1String(size));
+    if (QFile::exists(file)) icon.addFile(file);
+  }
+  return icon;
+}
+
+// Names the control and puts it where the window layout says; a control without a size there is
+// sized to its text.
+void Place(QWidget* control, const char* name) {
+  control->setObjectName(QLatin1String(name));
+  const Placement& placement = PlacementOf(name);
+  const QRect rect = PixelRect(placement);
+  if (rect.isEmpty()) {
+    control->adjustSize();
+    control->move(rect.topLeft());
+  } else {
+    control->setGeometry(rect);
+  }
+}
+
+template <typename Control>
+Control* Make(QWidget* parent, const char* name) {
+  auto* control = new Control(parent);
+  Place(control, name);
+  return control;
+}
+
+void SetTextColour(QWidget* control, const QColor& colour) {
+  QPalette palette = control->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  control->setPalette(palette);
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption,
+                  const QColor& colour = {}, const QString& tooltip = {}) {
+  auto* label = new QLabel(caption, parent);
+  label->setTextFormat(Qt::PlainText);
+  if (colour.isValid()) SetTextColour(label, colour);
+  label->setToolTip(tooltip);
+  Place(label, name);
+  return label;
+}
+
+// A label whose text wraps at word boundaries within its box, from the top.
+QLabel* MakeParagraph(QWidget* parent, const char* name, const QString& text) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Place(label, name);
+  return label;
+}
+
+QLabel* MakePicture(QWidget* parent, const char* name, const QString& resource) {
+  auto* picture = Make<QLabel>(parent, name);
+  picture->setScaledContents(true);
+  picture->setPixmap(QPixmap(resource));
+  return picture;
+}
+
+QGroupBox* MakeFrame(QWidget* parent, const char* name, const QString& caption) {
+  auto* frame = new QGroupBox(caption, parent);
+  Place(frame, name);
+  return frame;
+}
+
+QLineEdit* MakeTextBox(QWidget* parent, const char* name, const QString& tooltip = {}) {
+  auto* box = Make<QLineEdit>(parent, name);
+  box->setToolTip(tooltip);
+  return box;
+}
+
+QPlainTextEdit* MakeMultiLineBox(QWidget* parent, const char* name, const QString& tooltip) {
+  auto* box = Make<QPlainTextEdit>(parent, name);
+  SetUpMultiLineBox(*box);
+  box->setToolTip(tooltip);
+  return box;
+}
+
+// An editable choice box whose value is its text as typed: no completion from the choices, and
+// Enter adds nothing to them.
+QComboBox* MakeChoiceBox(QWidget* parent, const char* name, const std::vector<Text>& choices,
+                         const QString& tooltip = {}) {
+  auto* box = Make<QComboBox>(parent, name);
+  box->setEditable(true);
+  box->setCompleter(nullptr);
+  box->setInsertPolicy(QComboBox::NoInsert);
+  for (const Text& choice : choices) box->addItem(FromText(choice));
+  box->setCurrentIndex(-1);
+  box->setToolTip(tooltip);
+  return box;
+}
+
+QListWidget* MakeListBox(QWidget* parent, const char* name) {
+  auto* list = Make<QListWidget>(parent, name);
+  list->setSelectionMode(QAbstractItemView::MultiSelection);
+  return list;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
+                        const QString& tooltip = {}) {
+  auto* button = new QPushButton(caption, parent);
+  button->setToolTip(tooltip);
+  Place(button, name);
+  return button;
+}
+
+EntryList Entries(const QListWidget& list) {
+  EntryList entries;
+  entries.reserve(static_cast<std::size_t>(list.count()));
+  for (int i = 0; i < list.count(); ++i) entries.push_back(ToText(list.item(i)->text()));
+  return entries;
+}
+
+QString ReplacedCharactersMessage(const QString& path, const std::vector<char32_t>& replaced) {
+  // Enough to see what went wrong; a file in another script could list hundreds.
+  constexpr std::size_t kShown = 20;
+  QString message = QStringLiteral(
+                        "The map text file \"%1\" was written, but the file's code page cannot "
+                        "hold these characters, so each of them was written as '?':\n")
+                        .arg(path);
+  for (std::size_t i = 0; i < replaced.size() && i < kShown; ++i) {
+    const char32_t c = replaced[i];
+    message +=
+        QStringLiteral("\nU+%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper();
+    if (QChar::isPrint(c)) message += QLatin1Char(' ') + QString::fromUcs4(&c, 1);
+  }
+  if (replaced.size() > kShown)
+    message += QStringLiteral("\n... and %1 more").arg(replaced.size() - kShown);
+  return message;
+}
+
+}  // namespace
+
+frmMain::frmMain(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("frmMain"));
+  setWindowTitle(QStringLiteral("QRY -- Quillory"));
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  setWindowIcon(ProgramIcon());
+  setFont(FormFont(QStringLiteral("Verdana"), 8.25));
+  setFixedSize(PixelRect(PlacementOf("frmMain")).size());
+
+  SSTab1 = new TabControl(PixelsFromTwips(TabStripHeightTwips), this);
+  Place(SSTab1, "SSTab1");
+  BuildAuthorTab(SSTab1->AddTab(QStringLiteral("Author/Map Information")));
+  BuildTechnicalTab(SSTab1->AddTab(QStringLiteral("Technical Information")));
+  BuildNotesTab(SSTab1->AddTab(QStringLiteral("Notes and Legal stuff")));
+  BuildAboutTab(SSTab1->AddTab(QStringLiteral("About")));
+  SSTab1->setCurrentIndex(0);
+
+  BuildCommandButtons();
+  ConnectHandlers();
+}
+
+void frmMain::BuildAuthorTab(QWidget* page) {
+  Frame1 = MakeFrame(page, "Frame1", QStringLiteral("Misc. map info (Title, Filename, etc.)"));
+  Label1 = MakeLabel(Frame1, "Label1", QStringLiteral("Map Title:"), kDarkRed,
+                     QStringLiteral("Title of your map"));
+  txtMisc[0] = MakeTextBox(Frame1, "txtMisc_0");
+  Label2 = MakeLabel(Frame1, "Label2", QStringLiteral("Map Filename:"), kDarkRed,
+                     QStringLiteral("Map filename (ie. yourmap.bsp)"));
+  txtMisc[1] = MakeTextBox(Frame1, "txtMisc_1");
+  Label3 = MakeLabel(Frame1, "Label3", QStringLiteral("Author name:"), kNavy,
+                     QStringLiteral("Name of the person who built map"));
+  txtMisc[2] = MakeTextBox(Frame1, "txtMisc_2");
+  Label4 = MakeLabel(Frame1, "Label4", QStringLiteral("Author email:"), kNavy,
+                     QStringLiteral("E-mail address of author (ie. yourname@example.com)"));
+  txtMisc[3] = MakeTextBox(Frame1, "txtMisc_3");
+  Label16 =
+      MakeLabel(Frame1, "Label16", QStringLiteral("Author URL:"), kNavy,
+                QStringLiteral("Author's web-address (ie. http://www.example.com/~yourname/)"));
+  txtMisc[4] = MakeTextBox(Frame1, "txtMisc_4");
+  Label5 = MakeLabel(Frame1, "Label5", QStringLiteral("Description:"), kDarkRed,
+                     QStringLiteral("Describe your map here"));
+  txtDesc = MakeMultiLineBox(Frame1, "txtDesc", {});
+
+  Frame2 = MakeFrame(page, "Frame2", QStringLiteral("Credits"));
+  List1 = MakeListBox(Frame2, "List1");
+  Command5 =
+      MakeButton(Frame2, "Command5", QStringLiteral("Add..."), QStringLiteral("Add a credit"));
+  cmdDel = MakeButton(Frame2, "cmdDel", QStringLiteral("Remove"),
+                      QStringLiteral("Remove selected credit(s)"));
+}
+
+void frmMain::BuildTechnicalTab(QWidget* page) {
+  Frame3 = MakeFrame(page, "Frame3", QStringLiteral("Play Information"));
+  Label6 = MakeLabel(Frame3, "Label6", QStringLiteral("Single Player?"), kPurple);
+  cboSPlayer = MakeChoiceBox(Frame3, "cboSPlayer", YesNoChoices(),
+                             QStringLiteral("Can the map be used for Signle Player?"));
+  Label7 = MakeLabel(Frame3, "Label7", QStringLiteral("Cooperative?"), kPurple);
+  cboCoop = MakeChoiceBox(Frame3, "cboCoop", YesNoChoices(),
+                          QStringLiteral("Can the map be used for co-op games?"));
+  Label8 = MakeLabel(Frame3, "Label8", QStringLiteral("Deathmatch?"), kPurple);
+  cboDM = MakeChoiceBox(Frame3, "cboDM", YesNoChoices(),
+                        QStringLiteral("Can the map be used for deathmatch?"));
+  Label22 = MakeLabel(Frame3, "Label22", QStringLiteral("Bot Match?"), kPurple);
+  cboBot = MakeChoiceBox(Frame3, "cboBot", YesNoChoices(),
+                         QStringLiteral("Can the map be used for bot maches?"));
+  Label9 = MakeLabel(Frame3, "Label9", QStringLiteral("New Sounds?"), kPurple);
+  cboSounds = MakeChoiceBox(Frame3, "cboSounds", YesNoChoices(),
+                            QStringLiteral("Does this map contain new sounds?"));
+  Label10 = MakeLabel(Frame3, "Label10", QStringLiteral("New Graphics?"), kPurple);
+  cboGraphics = MakeChoiceBox(Frame3, "cboGraphics", YesNoChoices(),
+                              QStringLiteral("Does this map contain new graphics?"));
+  Label17 = MakeLabel(Frame3, "Label17", QStringLiteral("Max # players:"), kPurple);
+  txtMax =
+      MakeTextBox(Frame3, "txtMax", QStringLiteral("Maximum number of players the map can handle"));
+
+  Frame4 = MakeFrame(page, "Frame4", QStringLiteral("Construction"));
+  Label15 = MakeLabel(Frame4, "Label15", QStringLiteral("Base map:"), kBurntOrange,
+                      QStringLiteral("Map which you started building from"));
+  txtConst[0] = MakeTextBox(Frame4, "txtConst_0");
+  Label14 = MakeLabel(Frame4, "Label14", QStringLiteral("Editors Used:"), kBurntOrange,
+                      QStringLiteral("Map-Editor used to make this map"));
+  txtConst[1] = MakeTextBox(Frame4, "txtConst_1");
+  Label12 = MakeLabel(Frame4, "Label12", QStringLiteral("Build Time:"), kBurntOrange,
+                      QStringLiteral("Time it took to build map"));
+  txtConst[2] = MakeTextBox(Frame4, "txtConst_2");
+  Label11 = MakeLabel(Frame4, "Label11", QStringLiteral("Compile Time:"), kBurntOrange,
+                      QStringLiteral("Time it took to compile the map"));
+  txtConst[3] = MakeTextBox(Frame4, "txtConst_3");
+  const QString machineTip =
+      QStringLiteral("Compile machine statistics (ie. Pentium 200 MMX, 32 megs of RAM)");
+  Label18 =
+      MakeLabel(Frame4, "Label18", QStringLiteral("Compile Machine:"), kBurntOrange, machineTip);
+  txtConst[4] = MakeTextBox(Frame4, "txtConst_4", machineTip);
+  Label13 = MakeLabel(Frame4, "Label13", QStringLiteral("Intended Game:"), kBurntOrange);
+  cboIntended = MakeChoiceBox(Frame4, "cboIntended", IntendedGameChoices());
+  Label23 = MakeLabel(Frame4, "Label23", QStringLiteral("Intended MOD:"), kBurntOrange,
+                      QStringLiteral("The modification this map was made for"));
+  cboMod = MakeChoiceBox(Frame4, "cboMod", IntendedModChoices());
+
+  Frame5 = MakeFrame(page, "Frame5", QStringLiteral("Known Bugs..."));
+  List2 = MakeListBox(Frame5, "List2");
+  Command6 =
+      MakeButton(Frame5, "Command6", QStringLiteral("Add..."), QStringLiteral("Add a 'Known Bug'"));
+  Command7 = MakeButton(Frame5, "Command7", QStringLiteral("Remove"),
+                        QStringLiteral("Remove selected 'known bug(s)'"));
+}
+
+void frmMain::BuildNotesTab(QWidget* page) {
+  Frame6 = MakeFrame(page, "Frame6", QStringLiteral("Notes"));
+  txtNotes = MakeMultiLineBox(
+      Frame6, "txtNotes",
+      QStringLiteral("Additional information which you want to include with this text file"));
+
+  Frame7 = MakeFrame(page, "Frame7", QStringLiteral("Legal Stuff"));
+  txtLegal = MakeMultiLineBox(
+      Frame7, "txtLegal",
+      QStringLiteral(
+          "Enter any disclaimer, permissions, or copyrights you want to add to the text file"));
+  txtLegal->setPlainText(FromText(DefaultLegalText()));
+
+  Frame8 = MakeFrame(page, "Frame8", QStringLiteral("Other maps by you"));
+  List3 = MakeListBox(Frame8, "List3");
+  Command4 = MakeButton(Frame8, "Command4", QStringLiteral("Add..."),
+                        QStringLiteral("Add a 'map made by you'"));
+  Command8 = MakeButton(Frame8, "Command8", QStringLiteral("Remove"),
+                        QStringLiteral("Remove a 'map made by you'"));
+}
+
+void frmMain::BuildAboutTab(QWidget* page) {
+  Image1 = MakePicture(page, "Image1", QStringLiteral(":/quillory/about.png"));
+  // On the picture, which shows through around the text.
+  lblversion = Make<QLabel>(page, "lblversion");
+  lblversion->setText(QStringLiteral("v") + FromText(VersionText()));
+  lblversion->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  lblversion->setFont([] {
+    QFont font = FormFont(QStringLiteral("Trebuchet MS"), 9.75);
+    font.setBold(true);
+    return font;
+  }());
+  SetTextColour(lblversion, kDarkRed);
+
+  Label19 = MakeLabel(page, "Label19",
+                      QStringLiteral("Well, this one is for all you mappers out there !:)."));
+  Label20 = MakeParagraph(
+      page, "Label20",
+      QStringLiteral("If you have any suggestions or bug reports, please e-mail me or visit the "
+                     "Corvale webpage (messageboard) and post your thoughts/opinions."));
+  Label21 = MakeParagraph(
+      page, "Label21",
+      QStringLiteral("When typing in the \"Notes\", \"Legal Stuff\", and \"Description\" fields, "
+                     "you must press 'Enter' in order to get to a new line.  Make sure you don't "
+                     "type too much on one line, cause it can get rather long :)"));
+
+  Image2 = MakePicture(page, "Image2", QStringLiteral(":/quillory/homepage.png"));
+  lblOver = Make<QLabel>(page, "lblOver");
+  lblOver->setTextFormat(Qt::PlainText);
+  lblOver->setAlignment(Qt::AlignCenter);
+  lblOver->setFrameStyle(QFrame::Box | QFrame::Plain);
+  lblOver->setFont(FormFont(QStringLiteral("Verdana"), 9));
+  lblOver->setAutoFillBackground(true);
+  {
+    QPalette palette = lblOver->palette();
+    palette.setColor(QPalette::Window, kHintBackground);
+    lblOver->setPalette(palette);
+  }
+  Image3 = MakePicture(page, "Image3", QStringLiteral(":/quillory/mail.png"));
+
+  Label24 = MakeParagraph(
+      page, "Label24", QStringLiteral("Thanks to the Quillory art team for the program's icon."));
+}
+
+void frmMain::BuildCommandButtons() {
+  Command2 = MakeButton(this, "Command2", QStringLiteral("&New"),
+                        QStringLiteral("Create a new map text file"));
+  Command3 = MakeButton(this, "Command3", QStringLiteral("&Compile As..."),
+                        QStringLiteral("Compile into a new file"));
+  cmdSave = MakeButton(this, "cmdSave", QStringLiteral("Compile"),
+                       QStringLiteral("Compile as the last filename"));
+  cmdSave->setEnabled(false);
+  chkDisplay = new QCheckBox(QStringLiteral("Display text file"), this);
+  chkDisplay->setToolTip(QStringLiteral("Display the text file after compiling it"));
+  Place(chkDisplay, "chkDisplay");
+  Command1 = MakeButton(this, "Command1", QStringLiteral("E&xit"));
+}
+
+// Every control with a behaviour of its own is connected here.
+void frmMain::ConnectHandlers() {
+  connect(Command3, &QPushButton::clicked, this, &frmMain::CompileAs);
+  connect(cmdSave, &QPushButton::clicked, this, &frmMain::CompileToLastFile);
+}
+
+MapInfo frmMain::Snapshot() const {
+  MapInfo info;
+  info.Title = ToText(txtMisc[0]->text());
+  info.Filename = ToText(txtMisc[1]->text());
+  info.Author = ToText(txtMisc[2]->text());
+  info.AuthorEmail = ToText(txtMisc[3]->text());
+  info.AuthorUrl = ToText(txtMisc[4]->text());
+  info.Description = MultiLineText(*txtDesc);
+  info.Credits = Entries(*List1);
+  info.SinglePlayer = ToText(cboSPlayer->currentText());
+  info.Cooperative = ToText(cboCoop->currentText());
+  info.Deathmatch = ToText(cboDM->currentText());
+  info.Botmatch = ToText(cboBot->currentText());
+  info.NewSounds = ToText(cboSounds->currentText());
+  info.NewGraphics = ToText(cboGraphics->currentText());
+  info.MaxPlayers = ToText(txtMax->text());
+  info.BaseMap = ToText(txtConst[0]->text());
+  info.EditorsUsed = ToText(txtConst[1]->text());
+  info.BuildTime = ToText(txtConst[2]->text());
+  info.CompileTime = ToText(txtConst[3]->text());
+  info.CompileMachine = ToText(txtConst[4]->text());
+  info.IntendedGame = ToText(cboIntended->currentText());
+  info.IntendedMod = ToText(cboMod->currentText());
+  info.KnownBugs = Entries(*List2);
+  info.OtherMaps = Entries(*List3);
+  info.Notes = MultiLineText(*txtNotes);
+  info.Legal = MultiLineText(*txtLegal);
+  return info;
+}
+
+void frmMain::showEvent(QShowEvent* event) {
+  if (!shownBefore_) {
+    shownBefore_ = true;
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
+                                    screen()->availableGeometry()));
+  }
+  QWidget::showEvent(event);
+}
+
+void frmMain::CompileAs() {
+  const std::optional<QString> name = AskForSaveFileName(this);
+  if (!name) {
+    cmdSave->setEnabled(false);
+    return;
+  }
+  cmdSave->setEnabled(true);
+  lastFileName_ = *name;
+  WriteLastFile();
+}
+
+void frmMain::CompileToLastFile() { WriteLastFile(); }
+
+void frmMain::WriteLastFile() {
+  const WriteResult result = WriteMapTextFile(lastFileName_, Snapshot(), TodayText());
+  if (!result.ok) {
+    QMessageBox::warning(this, windowTitle(), result.message);
+    return;
+  }
+  if (!result.replaced.empty())
+    QMessageBox::warning(this, windowTitle(),
+                         ReplacedCharactersMessage(lastFileName_, result.replaced));
+  if (chkDisplay->isChecked()) OpenWithShell(lastFileName_, this);
+}
+
+}  // namespace quillory
