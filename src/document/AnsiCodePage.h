@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,5 +20,42 @@ struct AnsiText {
 // Converts UTF-16 text to Windows-1252. A surrogate pair is one character and gives one byte;
 // a lone surrogate and NUL give one '?' each.
 AnsiText ToAnsiCodePage(std::u16string_view text);
+
+// Builds Windows-1252 text from many pieces straight into one buffer, so a file can be compiled
+// into its bytes in one pass. The result equals ToAnsiCodePage of the pieces joined, provided no
+// surrogate pair is split between two pieces.
+class AnsiBuilder {
+ public:
+  // `expectedBytes` is a guess; the buffer grows past it when needed.
+  explicit AnsiBuilder(std::size_t expectedBytes);
+
+  // Fixed text that is ASCII already.
+  void AppendAscii(std::string_view ascii) {
+    if (ascii.empty()) return;  // Its data may be null, which memcpy must not see.
+    Room(ascii.size());
+    std::memcpy(next_, ascii.data(), ascii.size());
+    next_ += ascii.size();
+  }
+  void Append(std::u16string_view text);
+  // Appends `text` with `lineBreak` written in place of each CR LF pair in it.
+  void AppendReplacingLineBreaks(std::u16string_view text, std::string_view lineBreak);
+
+  AnsiText Finish();
+
+ private:
+  template <bool kReplaceLineBreaks>
+  void Convert(std::u16string_view text, std::string_view lineBreak);
+  void Room(std::size_t bytes) {
+    if (static_cast<std::size_t>(end_ - next_) < bytes) Grow(bytes);
+  }
+  void Grow(std::size_t bytes);
+  void Replaced(char32_t c);
+
+  AnsiText text_;
+  char* next_;
+  char* end_;
+  // A bit per code point for the characters replaced so far; made at the first replacement.
+  std::vector<std::uint64_t> seen_;
+};
 
 }  // namespace quillory

@@ -1,40 +1,51 @@
 #include "MapText.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
+#include <utility>
 
 namespace quillory {
 
 namespace {
 
-constexpr std::u16string_view kSeparatorLine =
-    u"================================================================";
-constexpr std::u16string_view kLineEnd = u"\r\n";
+constexpr std::string_view kSeparatorLine =
+    "================================================================";
+constexpr std::string_view kLineEnd = "\r\n";
 
 constexpr std::size_t kHeaderColumn = 30;
 constexpr std::size_t kDetailColumn = 25;
 // Four spaces and "-- ": the entry text starts in column 8.
-constexpr std::u16string_view kOtherMapPrefix = u"    -- ";
+constexpr std::string_view kOtherMapPrefix = "    -- ";
 
-// Room for every fixed line of the layout, so a small form never reallocates.
+// Spaces, then the colon and space that follow every label; its tail is the padding up to a column.
+constexpr std::string_view kPaddingAndColon = "                                        : ";
+constexpr std::size_t kMostPadding = kPaddingAndColon.size() - 2;
+static_assert(kMostPadding >= kHeaderColumn - 1 && kMostPadding >= kDetailColumn - 1);
+
+// A break inside the description: the line ends and a continuation line starts.
+constexpr std::string_view kDescriptionLineBreak = "\r\n                             : ";
+static_assert(kDescriptionLineBreak.size() == kLineEnd.size() + kHeaderColumn - 1 + 2);
+
+// Room for every fixed line of the layout, so a small form never grows its buffer.
 constexpr std::size_t kFixedLayoutSize = 2048;
 
-// Position of the next CR LF pair at or after `from`, or npos. Scans in fixed-size blocks whose
-// test has no early exit, so the compiler can vectorise the common case of a block without CR.
+// Position of the next CR LF pair at or after `from`, or npos. Blocks without a CR are skipped by
+// a test with no early exit, which the compiler turns into vector code.
 std::size_t FindLineBreak(std::u16string_view s, std::size_t from) {
-  constexpr std::size_t kBlock = 32;
+  constexpr std::size_t kBlock = 16;
   const char16_t* p = s.data();
   const std::size_t n = s.size();
   std::size_t i = from;
   while (i + kBlock < n) {
-    bool anyCr = false;
-    for (std::size_t k = 0; k < kBlock; ++k) anyCr |= p[i + k] == u'\r';
-    if (anyCr) {
-      for (const std::size_t end = i + kBlock; i < end; ++i)
-        if (p[i] == u'\r' && p[i + 1] == u'\n') return i;
-    } else {
+    unsigned crs = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) crs |= p[i + k] == u'\r';
+    if (crs == 0) {
       i += kBlock;
+      continue;
     }
+    for (const std::size_t end = i + kBlock; i < end; ++i)
+      if (p[i] == u'\r' && p[i + 1] == u'\n') return i;
   }
   for (; i + 1 < n; ++i)
     if (p[i] == u'\r' && p[i + 1] == u'\n') return i;
@@ -48,33 +59,63 @@ std::u16string_view TrimmedView(std::u16string_view s) {
   return s.substr(first, last - first + 1);
 }
 
-// Builds the file line by line into one reserved string.
+// Collects the file as UTF-16, with the same calls AnsiBuilder takes for the code page.
+class TextBuilder {
+ public:
+  explicit TextBuilder(std::size_t expectedSize) { text_.reserve(expectedSize); }
+
+  void AppendAscii(std::string_view ascii) {
+    const std::size_t at = text_.size();
+    text_.resize(at + ascii.size());
+    std::copy(ascii.begin(), ascii.end(), text_.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+  void Append(std::u16string_view text) { text_.append(text); }
+  void AppendReplacingLineBreaks(std::u16string_view text, std::string_view lineBreak) {
+    for (std::size_t start = 0;;) {
+      const std::size_t end = FindLineBreak(text, start);
+      if (end == std::u16string_view::npos) {
+        text_.append(text.substr(start));
+        return;
+      }
+      text_.append(text.substr(start, end - start));
+      AppendAscii(lineBreak);
+      start = end + 2;
+    }
+  }
+  Text Finish() { return std::move(text_); }
+
+ private:
+  Text text_;
+};
+
+// The layout's building blocks over either builder; fixed text is ASCII, values are UTF-16.
+template <class Builder>
 class LineWriter {
  public:
-  explicit LineWriter(std::size_t expectedSize) { text_.reserve(expectedSize); }
+  explicit LineWriter(Builder& out) : out_(out) {}
 
-  void Line(std::u16string_view s) {
-    text_.append(s);
-    text_.append(kLineEnd);
+  void Line(std::string_view fixed) {
+    out_.AppendAscii(fixed);
+    out_.AppendAscii(kLineEnd);
   }
-  void EmptyLine() { text_.append(kLineEnd); }
+  void Line(std::u16string_view value) {
+    out_.Append(value);
+    out_.AppendAscii(kLineEnd);
+  }
+  void EmptyLine() { out_.AppendAscii(kLineEnd); }
 
   // The label, spaces up to column - 1, ": " and the value. Labels are always shorter than the
   // padding, so at least one space follows each.
-  void LabelledLine(std::u16string_view label, std::size_t column, std::u16string_view value) {
-    text_.append(label);
-    PadTo(column, label.size());
-    text_.append(u": ");
+  void LabelledLine(std::string_view label, std::size_t column, std::u16string_view value) {
+    Label(label, column);
     Line(value);
   }
   void ContinuationLine(std::size_t column, std::u16string_view value) {
-    PadTo(column, 0);
-    text_.append(u": ");
-    Line(value);
+    LabelledLine({}, column, value);
   }
 
   // The first entry on a labelled line, every later one on a continuation line.
-  void Block(std::u16string_view label, std::size_t column, const EntryList& entries) {
+  void Block(std::string_view label, std::size_t column, const EntryList& entries) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if (i == 0)
         LabelledLine(label, column, entries[i]);
@@ -83,31 +124,99 @@ class LineWriter {
     }
   }
 
-  void Append(std::u16string_view s) { text_.append(s); }
-  Text Take() { return std::move(text_); }
-
- private:
-  void PadTo(std::size_t column, std::size_t lineLength) {
-    if (lineLength + 1 < column) text_.append(column - 1 - lineLength, u' ');
+  // Pieces end at CR LF pairs: the first is on the labelled line, each later one on a continuation
+  // line. A final CR LF gives no empty piece; an empty description gives one.
+  void DescriptionBlock(std::u16string_view description) {
+    Label("Description", kHeaderColumn);
+    if (description.ends_with(u"\r\n")) description.remove_suffix(2);
+    out_.AppendReplacingLineBreaks(description, kDescriptionLineBreak);
+    out_.AppendAscii(kLineEnd);
   }
 
-  Text text_;
+ private:
+  void Label(std::string_view label, std::size_t column) {
+    out_.AppendAscii(label);
+    const std::size_t padding = column - 1 > label.size() ? column - 1 - label.size() : 0;
+    out_.AppendAscii(kPaddingAndColon.substr(kMostPadding - padding));
+  }
+
+  Builder& out_;
 };
 
-void DescriptionBlock(LineWriter& out, std::u16string_view description) {
-  std::size_t start = 0;
-  bool first = true;
-  do {
-    std::size_t end = FindLineBreak(description, start);
-    if (end == std::u16string_view::npos) end = description.size();
-    const std::u16string_view piece = description.substr(start, end - start);
-    if (first)
-      out.LabelledLine(u"Description", kHeaderColumn, piece);
-    else
-      out.ContinuationLine(kHeaderColumn, piece);
-    first = false;
-    start = end + 2;
-  } while (start < description.size());
+template <class Builder>
+void Compile(Builder& builder, const MapInfo& info, std::u16string_view date,
+             VersionNumbers version, std::u16string_view homePage) {
+  LineWriter out(builder);
+
+  out.Line(kSeparatorLine);
+  out.LabelledLine("Title", kHeaderColumn, TrimmedView(info.Title));
+  out.LabelledLine("Filename", kHeaderColumn, TrimmedView(info.Filename));
+  out.LabelledLine("Date", kHeaderColumn, date);
+  out.LabelledLine("<Game> Intended for", kHeaderColumn, info.IntendedGame);
+  out.LabelledLine("<MOD> Intended for", kHeaderColumn, info.IntendedMod);
+  out.LabelledLine("Author", kHeaderColumn, TrimmedView(info.Author));
+  out.LabelledLine("Author E-Mail", kHeaderColumn, TrimmedView(info.AuthorEmail));
+  out.LabelledLine("Author WWW page", kHeaderColumn, TrimmedView(info.AuthorUrl));
+  out.DescriptionBlock(info.Description);
+  out.Block("Credits", kHeaderColumn, info.Credits);
+  out.Line(kSeparatorLine);
+
+  out.EmptyLine();
+  out.Line("* Play Information *");
+  out.EmptyLine();
+  out.LabelledLine("Single Player ", kDetailColumn, info.SinglePlayer);
+  out.LabelledLine("Cooperative ", kDetailColumn, info.Cooperative);
+  out.LabelledLine("Deathmatch ", kDetailColumn, info.Deathmatch);
+  out.LabelledLine("Botmatch ", kDetailColumn, info.Botmatch);
+  out.LabelledLine("New Sounds ", kDetailColumn, info.NewSounds);
+  out.LabelledLine("New Graphics ", kDetailColumn, info.NewGraphics);
+  out.LabelledLine("Suggested max players ", kDetailColumn, info.MaxPlayers);
+  out.EmptyLine();
+
+  out.Line("* Construction *");
+  out.EmptyLine();
+  out.LabelledLine("Base ", kDetailColumn, info.BaseMap);
+  out.LabelledLine("Editor(s) used ", kDetailColumn, info.EditorsUsed);
+  out.LabelledLine("Build time ", kDetailColumn, info.BuildTime);
+  out.LabelledLine("Compile time ", kDetailColumn, info.CompileTime);
+  out.LabelledLine("Compile machine ", kDetailColumn, info.CompileMachine);
+  out.Block("Known Bugs ", kDetailColumn, info.KnownBugs);
+  out.EmptyLine();
+  out.Line(kSeparatorLine);
+  out.EmptyLine();
+
+  if (!info.OtherMaps.empty()) {
+    out.Line("* Other maps made by me *");
+    for (const Text& map : info.OtherMaps) {
+      builder.AppendAscii(kOtherMapPrefix);
+      out.Line(map);
+    }
+    out.EmptyLine();
+    out.Line(kSeparatorLine);
+    out.EmptyLine();
+  }
+
+  // The notes are written as typed; only whether they hold more than spaces decides the block.
+  if (!TrimmedView(info.Notes).empty()) {
+    out.Line("* Notes from the author *");
+    out.EmptyLine();
+    out.Line(std::u16string_view(info.Notes));
+    out.EmptyLine();
+    out.Line(kSeparatorLine);
+  }
+
+  if (const std::u16string_view legal = TrimmedView(info.Legal); !legal.empty()) {
+    out.Line("* Copyrights/Persmissions/Legal Stuff *");
+    out.EmptyLine();
+    out.Line(legal);
+    out.EmptyLine();
+    out.Line(kSeparatorLine);
+  }
+
+  out.EmptyLine();
+  builder.AppendAscii("Generated by 'Quillory' ");
+  out.Line(std::u16string_view(VersionText(version)));
+  out.Line(homePage);
 }
 
 std::size_t ListSize(const EntryList& entries, std::size_t prefix) {
@@ -117,7 +226,7 @@ std::size_t ListSize(const EntryList& entries, std::size_t prefix) {
 }
 
 // A close upper bound for ordinary text, so that building the file copies each value once. A
-// description with unusually short lines only makes the string grow a few times.
+// description with unusually short lines only makes the buffer grow a few times.
 std::size_t ExpectedSize(const MapInfo& info, std::u16string_view date,
                          std::u16string_view homePage) {
   std::size_t size = kFixedLayoutSize + date.size() + homePage.size();
@@ -168,78 +277,16 @@ Text DateText(CalendarDate date, std::u16string_view separator) {
 
 Text CompileMapText(const MapInfo& info, std::u16string_view date, VersionNumbers version,
                     std::u16string_view homePage) {
-  LineWriter out(ExpectedSize(info, date, homePage));
+  TextBuilder builder(ExpectedSize(info, date, homePage));
+  Compile(builder, info, date, version, homePage);
+  return builder.Finish();
+}
 
-  out.Line(kSeparatorLine);
-  out.LabelledLine(u"Title", kHeaderColumn, TrimmedView(info.Title));
-  out.LabelledLine(u"Filename", kHeaderColumn, TrimmedView(info.Filename));
-  out.LabelledLine(u"Date", kHeaderColumn, date);
-  out.LabelledLine(u"<Game> Intended for", kHeaderColumn, info.IntendedGame);
-  out.LabelledLine(u"<MOD> Intended for", kHeaderColumn, info.IntendedMod);
-  out.LabelledLine(u"Author", kHeaderColumn, TrimmedView(info.Author));
-  out.LabelledLine(u"Author E-Mail", kHeaderColumn, TrimmedView(info.AuthorEmail));
-  out.LabelledLine(u"Author WWW page", kHeaderColumn, TrimmedView(info.AuthorUrl));
-  DescriptionBlock(out, info.Description);
-  out.Block(u"Credits", kHeaderColumn, info.Credits);
-  out.Line(kSeparatorLine);
-
-  out.EmptyLine();
-  out.Line(u"* Play Information *");
-  out.EmptyLine();
-  out.LabelledLine(u"Single Player ", kDetailColumn, info.SinglePlayer);
-  out.LabelledLine(u"Cooperative ", kDetailColumn, info.Cooperative);
-  out.LabelledLine(u"Deathmatch ", kDetailColumn, info.Deathmatch);
-  out.LabelledLine(u"Botmatch ", kDetailColumn, info.Botmatch);
-  out.LabelledLine(u"New Sounds ", kDetailColumn, info.NewSounds);
-  out.LabelledLine(u"New Graphics ", kDetailColumn, info.NewGraphics);
-  out.LabelledLine(u"Suggested max players ", kDetailColumn, info.MaxPlayers);
-  out.EmptyLine();
-
-  out.Line(u"* Construction *");
-  out.EmptyLine();
-  out.LabelledLine(u"Base ", kDetailColumn, info.BaseMap);
-  out.LabelledLine(u"Editor(s) used ", kDetailColumn, info.EditorsUsed);
-  out.LabelledLine(u"Build time ", kDetailColumn, info.BuildTime);
-  out.LabelledLine(u"Compile time ", kDetailColumn, info.CompileTime);
-  out.LabelledLine(u"Compile machine ", kDetailColumn, info.CompileMachine);
-  out.Block(u"Known Bugs ", kDetailColumn, info.KnownBugs);
-  out.EmptyLine();
-  out.Line(kSeparatorLine);
-  out.EmptyLine();
-
-  if (!info.OtherMaps.empty()) {
-    out.Line(u"* Other maps made by me *");
-    for (const Text& map : info.OtherMaps) {
-      out.Append(kOtherMapPrefix);
-      out.Line(map);
-    }
-    out.EmptyLine();
-    out.Line(kSeparatorLine);
-    out.EmptyLine();
-  }
-
-  // The notes are written as typed; only whether they hold more than spaces decides the block.
-  if (!TrimmedView(info.Notes).empty()) {
-    out.Line(u"* Notes from the author *");
-    out.EmptyLine();
-    out.Line(info.Notes);
-    out.EmptyLine();
-    out.Line(kSeparatorLine);
-  }
-
-  if (const std::u16string_view legal = TrimmedView(info.Legal); !legal.empty()) {
-    out.Line(u"* Copyrights/Persmissions/Legal Stuff *");
-    out.EmptyLine();
-    out.Line(legal);
-    out.EmptyLine();
-    out.Line(kSeparatorLine);
-  }
-
-  out.EmptyLine();
-  out.Append(u"Generated by 'Quillory' ");
-  out.Line(VersionText(version));
-  out.Line(homePage);
-  return out.Take();
+AnsiText CompileAnsiMapText(const MapInfo& info, std::u16string_view date, VersionNumbers version,
+                            std::u16string_view homePage) {
+  AnsiBuilder builder(ExpectedSize(info, date, homePage));
+  Compile(builder, info, date, version, homePage);
+  return builder.Finish();
 }
 
 }  // namespace quillory

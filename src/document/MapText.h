@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "AnsiCodePage.h"
 #include "MapInfo.h"
 
 namespace quillory {
@@ -33,5 +34,10 @@ Text DateText(CalendarDate date, std::u16string_view separator);
 // the home page come in as arguments.
 Text CompileMapText(const MapInfo& info, std::u16string_view date, VersionNumbers version,
                     std::u16string_view homePage);
+
+// The bytes of the map text file: what ToAnsiCodePage(CompileMapText(...)) gives, built in one
+// pass straight into the code page.
+AnsiText CompileAnsiMapText(const MapInfo& info, std::u16string_view date, VersionNumbers version,
+                            std::u16string_view homePage);
 
 }  // namespace quillory

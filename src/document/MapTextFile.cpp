@@ -58,7 +58,7 @@ std::optional<QString> Replace(const QString& path, const std::string& bytes) {
 WriteResult WriteMapTextFile(const QString& path, const MapInfo& info, std::u16string_view date) {
   WriteResult result;
   try {
-    AnsiText ansi = ToAnsiCodePage(CompileMapText(info, date, ProgramVersion, HomePageAddress));
+    AnsiText ansi = CompileAnsiMapText(info, date, ProgramVersion, HomePageAddress);
     const std::optional<QString> reason = Replace(path, ansi.bytes);
     result.replaced = std::move(ansi.replaced);
     if (reason)

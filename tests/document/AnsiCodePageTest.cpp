@@ -66,7 +66,12 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"ExtraInsideALongRun",
                      kLongAscii + u"\u20ac" + kLongAscii + u"\u5730",
                      std::string(40, 'a') + '\x80' + std::string(40, 'a') + '?',
-                     {0x5730}}),
+                     {0x5730}},
+        // Long text is converted in chunks of 1024 code units; a pair across the seam stays one.
+        EncodingCase{"PairAcrossChunks",
+                     std::u16string(1023, u'a') + u"\U0001F600b",
+                     std::string(1023, 'a') + "?b",
+                     {0x1F600}}),
     [](const testing::TestParamInfo<EncodingCase>& info) { return info.param.name; });
 
 }  // namespace

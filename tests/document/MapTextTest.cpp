@@ -20,9 +20,12 @@ constexpr std::u16string_view kHomePage = u"https://quillory.example.org/";
 constexpr std::u16string_view kSeparator =
     u"================================================================";
 
+// The file's bytes, built both ways: in one pass, and as text then converted.
 std::string CompiledBytes(const MapInfo& info) {
-  const AnsiText ansi = ToAnsiCodePage(CompileMapText(info, kDate, ProgramVersion, kHomePage));
-  EXPECT_TRUE(ansi.replaced.empty());
+  const AnsiText ansi = CompileAnsiMapText(info, kDate, ProgramVersion, kHomePage);
+  const AnsiText twoSteps = ToAnsiCodePage(CompileMapText(info, kDate, ProgramVersion, kHomePage));
+  EXPECT_EQ(ansi.bytes, twoSteps.bytes);
+  EXPECT_EQ(ansi.replaced, twoSteps.replaced);
   return ansi.bytes;
 }
 
@@ -314,6 +317,29 @@ $
 ================================================================$
 )"}),
     [](const testing::TestParamInfo<TailCase>& info) { return info.param.name; });
+
+// Values that end or start at the edges where the one-pass build splits its work: CR LF pairs and
+// surrogate pairs on block and chunk boundaries, lone surrogates next to line breaks, short values.
+TEST(CompileAnsiMapText, EqualsCompilingThenConverting) {
+  const Text run(1023, u'x');
+  MapInfo info;
+  info.Title = u"\u00c9t\u00e9 \u20ac";
+  info.Description = run + u"\r\n" + run.substr(0, 15) + u"\r\n\U0001F600" + run + u"\U0001F600" +
+                     Text(1, char16_t(0xD83D)) + u"\r\n" + Text(1, char16_t(0xDE00)) + u"\r" +
+                     run.substr(0, 30) + u"\n\r\n";
+  info.Credits = {u"", u"\u5730", run.substr(0, 16), run.substr(0, 17) + u"\u00e9", run};
+  info.KnownBugs = {Text(1, char16_t(0xD83D)), u"\U0001F600\U0001F600"};
+  info.OtherMaps = {run.substr(0, 31) + u"\r", Text(u"a\0b", 3)};
+  info.Notes = u"\u201cquoted\u201d";
+  for (const Text& description : {Text(), Text(u"\r\n"), info.Description}) {
+    info.Description = description;
+    const AnsiText ansi = CompileAnsiMapText(info, kDate, ProgramVersion, kHomePage);
+    const AnsiText twoSteps =
+        ToAnsiCodePage(CompileMapText(info, kDate, ProgramVersion, kHomePage));
+    EXPECT_EQ(ansi.bytes, twoSteps.bytes);
+    EXPECT_EQ(ansi.replaced, twoSteps.replaced);
+  }
+}
 
 TEST(TrimSpaces, RemovesOnlyOuterSpaces) {
   EXPECT_EQ(TrimSpaces(u"  \t Castle \r\n  "), u"\t Castle \r\n");
