@@ -2,25 +2,34 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTabBar>
 #include <string>
 #include <vector>
 
+#include "EntryWidth.h"
+#include "InputDialog.h"
+#include "ListBox.h"
 #include "LocalDate.h"
 #include "MapText.h"
 #include "MapTextFile.h"
 #include "MultiLineText.h"
+#include "QuilloryConfig.h"
 #include "SaveFileDialog.h"
 #include "ShellExecuteStuff.h"
 #include "TabControl.h"
@@ -143,11 +152,7 @@ QComboBox* MakeChoiceBox(QWidget* parent, const char* name, const std::vector<Te
   return box;
 }
 
-QListWidget* MakeListBox(QWidget* parent, const char* name) {
-  auto* list = Make<QListWidget>(parent, name);
-  list->setSelectionMode(QAbstractItemView::MultiSelection);
-  return list;
-}
+ListBox* MakeListBox(QWidget* parent, const char* name) { return Make<ListBox>(parent, name); }
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
                         const QString& tooltip = {}) {
@@ -374,6 +379,74 @@ void frmMain::BuildCommandButtons() {
 void frmMain::ConnectHandlers() {
   connect(Command3, &QPushButton::clicked, this, &frmMain::CompileAs);
   connect(cmdSave, &QPushButton::clicked, this, &frmMain::CompileToLastFile);
+
+  struct EntryListCommands {
+    ListBox* list;
+    QPushButton* add;
+    QPushButton* remove;
+    QString prompt;
+    QString title;
+  };
+  const EntryListCommands entryLists[] = {
+      {List1, Command5, cmdDel, QStringLiteral("Please enter someone which you wish to credit."),
+       QStringLiteral("Enter a credit")},
+      {List2, Command6, Command7, QStringLiteral("Please enter the known bug with this map."),
+       QStringLiteral("Enter a known bug")},
+      {List3, Command4, Command8,
+       QStringLiteral("Please enter any other maps which you have made."),
+       QStringLiteral("Enter other maps")},
+  };
+  for (const EntryListCommands& c : entryLists) {
+    connect(c.add, &QPushButton::clicked, this, [this, c] { AddEntry(c.list, c.prompt, c.title); });
+    connect(c.remove, &QPushButton::clicked, this, [this, c] { RemoveSelectedEntries(c.list); });
+  }
+
+  connect(Command2, &QPushButton::clicked, this, &frmMain::ClearForm);
+  // Nothing is asked and nothing is saved on the way out.
+  connect(Command1, &QPushButton::clicked, qApp, &QCoreApplication::quit);
+
+  for (QComboBox* box :
+       {cboSPlayer, cboCoop, cboDM, cboBot, cboSounds, cboGraphics, cboIntended, cboMod})
+    box->installEventFilter(this);
+
+  bareTabControl_ = {SSTab1, SSTab1->tabBar(), SSTab1->page(0)->parentWidget()};
+  for (int i = 0; i < SSTab1->count(); ++i) bareTabControl_ << SSTab1->page(i);
+  QList<QWidget*> pointerWatched = bareTabControl_;
+  pointerWatched << Image2 << Image3 << lblOver;
+  for (QWidget* widget : pointerWatched) {
+    widget->setMouseTracking(true);
+    widget->installEventFilter(this);
+  }
+  Image2->setCursor(Qt::PointingHandCursor);
+  Image3->setCursor(Qt::PointingHandCursor);
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::FocusOut: {
+      // Opening the box's own list, or another program taking the focus, does not leave the box.
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+        if (auto* box = qobject_cast<QComboBox*>(watched)) RememberChoiceText(box);
+      break;
+    }
+    case QEvent::MouseMove:
+      FollowPointer(watched);
+      // A picture would pass the move on to the page under it, which clears the hint again.
+      if (watched == Image2 || watched == Image3) return true;
+      break;
+    case QEvent::MouseButtonRelease: {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      auto* widget = qobject_cast<QWidget*>(watched);
+      if (mouse->button() == Qt::LeftButton && widget &&
+          widget->rect().contains(mouse->position().toPoint()))
+        OpenLink(watched);
+      break;
+    }
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 MapInfo frmMain::Snapshot() const {
@@ -427,6 +500,63 @@ void frmMain::CompileAs() {
 }
 
 void frmMain::CompileToLastFile() { WriteLastFile(); }
+
+void frmMain::AddEntry(ListBox* list, const QString& prompt, const QString& title) {
+  AppendEntry(list, AskForText(this, prompt, title));
+}
+
+void frmMain::AppendEntry(ListBox* list, const QString& text) {
+  const QString entry = FromText(TrimSpaces(ToText(text)));
+  if (entry.isEmpty()) return;
+  list->addItem(entry);
+  const int width = EntryWidth(entry, font());
+  int& widest = MaxEntryWidthOf(list);
+  if (width > widest) {
+    widest = width;
+    list->SetHorizontalExtent(width);
+  }
+}
+
+void frmMain::RemoveSelectedEntries(ListBox* list) { list->RemoveSelectedEntries(); }
+
+int& frmMain::MaxEntryWidthOf(const ListBox* list) {
+  return MaxEntryWidth[list == List1 ? 0 : list == List2 ? 1 : 2];
+}
+
+void frmMain::ClearForm() {
+  for (std::size_t i = 0; i < txtMisc.size(); ++i) {
+    txtMisc[i]->clear();
+    txtConst[i]->clear();
+  }
+  // The lists keep their sideways extent, as MaxEntryWidth keeps its values.
+  for (ListBox* list : {List1, List2, List3}) list->clear();
+  txtDesc->clear();
+  for (QComboBox* box : {cboSPlayer, cboCoop, cboSounds, cboDM, cboGraphics, cboIntended}) {
+    // No current choice, so that picking the one shown before sets its text again.
+    box->setCurrentIndex(-1);
+    box->clearEditText();
+  }
+  txtNotes->clear();
+  txtLegal->clear();
+}
+
+void frmMain::RememberChoiceText(QComboBox* box) { box->addItem(box->currentText()); }
+
+void frmMain::FollowPointer(QObject* watched) {
+  if (watched == Image2)
+    lblOver->setText(QStringLiteral("Visit our homepage"));
+  else if (watched == Image3)
+    lblOver->setText(QStringLiteral("Click here to e-mail me"));
+  else if (watched == lblOver || bareTabControl_.contains(watched))
+    lblOver->clear();
+}
+
+void frmMain::OpenLink(QObject* watched) {
+  if (watched == Image2)
+    OpenWithShell(QString::fromUtf16(HomePageAddress), this);
+  else if (watched == Image3)
+    OpenWithShell(QStringLiteral("mailto:") + QString::fromUtf16(AuthorMailAddress), this);
+}
 
 void frmMain::WriteLastFile() {
   const WriteResult result = WriteMapTextFile(lastFileName_, Snapshot(), TodayText());

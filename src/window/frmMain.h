@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -11,12 +12,12 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 
 namespace quillory {
 
+class ListBox;
 class TabControl;
 
 // The program's one window. Its controls are the only store of the map facts; a compile reads them
@@ -34,8 +35,16 @@ class frmMain : public QWidget {
   // The path chosen in the last Save As that returned a name; empty until then.
   const QString& LastFileName() const { return lastFileName_; }
 
+  // What Add does with the dialog's answer: the answer without its surrounding spaces becomes the
+  // last entry of `list`, unless nothing is left, and the list's sideways extent grows to the
+  // widest entry it has held.
+  void AppendEntry(ListBox* list, const QString& text);
+  // What Remove does: every selected entry of `list` goes, the others keep their order.
+  void RemoveSelectedEntries(ListBox* list);
+
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildAuthorTab(QWidget* page);
@@ -52,8 +61,25 @@ class frmMain : public QWidget {
   // when "Display text file" is ticked and it was written.
   void WriteLastFile();
 
+  // Add: asks for one entry and appends it.
+  void AddEntry(ListBox* list, const QString& prompt, const QString& title);
+  int& MaxEntryWidthOf(const ListBox* list);
+  // New: empties the form, except the bot match, the intended mod and the maximum players.
+  void ClearForm();
+  // A choice box being left keeps the text it held as one more suggestion.
+  void RememberChoiceText(QComboBox* box);
+  // The About tab's hint follows the pointer: over a link it names the link, over the hint itself
+  // or the bare tab control it clears, anywhere else it stays.
+  void FollowPointer(QObject* watched);
+  void OpenLink(QObject* watched);
+
   QString lastFileName_;
   bool shownBefore_ = false;
+  // The widest entry each of List1, List2 and List3 has held, in pixels: its sideways extent.
+  // Neither Remove nor New lowers it.
+  std::array<int, 3> MaxEntryWidth{};
+  // The parts of SSTab1 not covered by a control of a page: the strip, the stack and the pages.
+  QList<QWidget*> bareTabControl_;
 
   TabControl* SSTab1;
   QPushButton* Command1;
@@ -73,7 +99,7 @@ class frmMain : public QWidget {
   std::array<QLineEdit*, 5> txtMisc;
   QPlainTextEdit* txtDesc;
   QGroupBox* Frame2;
-  QListWidget* List1;
+  ListBox* List1;
   QPushButton* Command5;
   QPushButton* cmdDel;
 
@@ -105,7 +131,7 @@ class frmMain : public QWidget {
   QComboBox* cboIntended;
   QComboBox* cboMod;
   QGroupBox* Frame5;
-  QListWidget* List2;
+  ListBox* List2;
   QPushButton* Command6;
   QPushButton* Command7;
 
@@ -115,7 +141,7 @@ class frmMain : public QWidget {
   QGroupBox* Frame7;
   QPlainTextEdit* txtLegal;
   QGroupBox* Frame8;
-  QListWidget* List3;
+  ListBox* List3;
   QPushButton* Command4;
   QPushButton* Command8;
 
