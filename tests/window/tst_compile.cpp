@@ -79,18 +79,6 @@ QByteArray ExpectedFile(const char* layout) {
   return text;
 }
 
-QByteArray Contents(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
-
 // Fills the save dialog's file name box with `path` and presses Enter. (Typing it key by key would
 // open the box's completion list, which takes the Enter.)
 void EnterFileName(QFileDialog* dialog, const QString& path) {
@@ -139,57 +127,6 @@ struct Window {
     AnswerSaveDialog(path);
     Click("Command3");
   }
-};
-
-// A stand-in for xdg-open, first on PATH: each call leaves a folder with its arguments, its
-// working folder and the content of the file it was given at the moment it ran.
-class StandInOpener {
- public:
-  StandInOpener() {
-    const QString script = bin_.filePath(QStringLiteral("xdg-open"));
-    WriteFile(script,
-              "#!/bin/sh\n"
-              "call=$(mktemp -d \"$OPENER_CALLS/call.XXXXXX\")\n"
-              "printf '%s\\n' \"$@\" > \"$call/args\"\n"
-              "pwd -P > \"$call/cwd\"\n"
-              "cat \"$1\" > \"$call/content\" 2>/dev/null\n"
-              "touch \"$call/done\"\n");
-    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    oldPath_ = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(bin_.path()) + ':' + oldPath_);
-    qputenv("OPENER_CALLS", QFile::encodeName(calls_.path()));
-  }
-  ~StandInOpener() {
-    qputenv("PATH", oldPath_);
-    qunsetenv("OPENER_CALLS");
-  }
-
-  struct Call {
-    QStringList args;
-    QString folder;
-    QByteArray content;
-  };
-
-  // The calls that have finished.
-  QList<Call> Calls() const {
-    QList<Call> calls;
-    const QDir dir(calls_.path());
-    for (const QString& name : dir.entryList({QStringLiteral("call.*")}, QDir::Dirs)) {
-      const QString call = dir.filePath(name);
-      if (!QFile::exists(call + QStringLiteral("/done"))) continue;
-      QString args = QString::fromLocal8Bit(Contents(call + QStringLiteral("/args")));
-      args.chop(1);
-      calls << Call{args.split(QLatin1Char('\n')),
-                    QString::fromLocal8Bit(Contents(call + QStringLiteral("/cwd"))).trimmed(),
-                    Contents(call + QStringLiteral("/content"))};
-    }
-    return calls;
-  }
-
- private:
-  QTemporaryDir bin_;
-  QTemporaryDir calls_;
-  QByteArray oldPath_;
 };
 
 }  // namespace

@@ -169,6 +169,7 @@ void MainWindowTest::windowIsFixedAndCentred() {
   QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
   QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
   QCOMPARE(w.geometry().center(), w.screen()->availableGeometry().center());
+  QVERIFY(!w.windowIcon().isNull());
 }
 
 void MainWindowTest::layoutShowsEveryTextWithoutOverlap() {
