@@ -119,19 +119,18 @@ void AnsiBuilder::Convert(std::u16string_view text, std::string_view lineBreak) 
     Room(chunkEnd - i);
     char* out = next_;
     while (i < chunkEnd) {
-      if (i + kBlock <= chunkEnd) {
-        const unsigned badBits = CopyBlock<kReplaceLineBreaks>(in + i, out);
-        // The common case, kept a branch of its own so the next block need not wait for this one.
-        if (badBits == 0) {
-          i += kBlock;
-          out += kBlock;
-          copied += kBlock;
-          continue;
-        }
+      // The common case, a tight loop of whole plain blocks.
+      unsigned badBits = 0;
+      for (; i + kBlock <= chunkEnd; i += kBlock, out += kBlock, copied += kBlock) {
+        badBits = CopyBlock<kReplaceLineBreaks>(in + i, out);
+        if (badBits != 0) break;
+      }
+      if (badBits != 0) {
         const unsigned plain = PlainPrefix(badBits);
         i += plain;
         out += plain;
-        copied += plain;
+      } else if (i == chunkEnd) {
+        break;
       } else if (const std::size_t tail = chunkEnd - i; copied >= kBlock - tail) {
         // The block ending at chunkEnd: its first kBlock - tail units are known plain already.
         const std::size_t overlap = kBlock - tail;
@@ -139,7 +138,6 @@ void AnsiBuilder::Convert(std::u16string_view text, std::string_view lineBreak) 
             PlainPrefix(CopyBlock<kReplaceLineBreaks>(in + i - overlap, out - overlap)) - overlap;
         i += plain;
         out += plain;
-        copied += plain;
         if (i == chunkEnd) break;
       }
 
