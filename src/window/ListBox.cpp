@@ -1,5 +1,6 @@
 #include "ListBox.h"
 
+#include <QEvent>
 #include <QScrollBar>
 #include <QStringList>
 #include <algorithm>
@@ -20,17 +21,30 @@ void ListBox::SetHorizontalExtent(int pixels) {
 void ListBox::updateGeometries() {
   if (count() > 0) {
     // QListView sizes the sideways range from the content width, which its layout takes from the
-    // widest current entry; give it the extent as that width instead.
+    // widest current entry; give it the extent as that width instead, so that it shows or hides
+    // the scroll bar for the same range as ours.
     resizeContents(horizontalExtent_, contentsSize().height());
     QListWidget::updateGeometries();
   } else {
-    // QListView zeroes both ranges of an empty list; keep the sideways one.
+    // QListView zeroes both ranges of an empty list; the sideways one is ours.
     QAbstractItemView::updateGeometries();
     verticalScrollBar()->setRange(0, 0);
-    QScrollBar* bar = horizontalScrollBar();
-    bar->setPageStep(viewport()->width());
-    bar->setRange(0, std::max(0, horizontalExtent_ - viewport()->width()));
   }
+  FitHorizontalRange();
+}
+
+bool ListBox::viewportEvent(QEvent* event) {
+  const bool handled = QListWidget::viewportEvent(event);
+  // The other scroll bar appearing or going changes how much of the extent is in view at once.
+  if (event->type() == QEvent::Resize) FitHorizontalRange();
+  return handled;
+}
+
+void ListBox::FitHorizontalRange() {
+  QScrollBar* bar = horizontalScrollBar();
+  const int page = viewport()->width();
+  bar->setPageStep(page);
+  bar->setRange(0, std::max(0, horizontalExtent_ - page));
 }
 
 void ListBox::RemoveSelectedEntries() {

@@ -24,8 +24,11 @@ class ListBox : public QListWidget {
 
  protected:
   void updateGeometries() override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
+  void FitHorizontalRange();
+
   int horizontalExtent_ = 0;
 };
 

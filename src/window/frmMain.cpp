@@ -1,8 +1,9 @@
 #include "frmMain.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QFocusEvent>
@@ -424,10 +425,15 @@ void frmMain::ConnectHandlers() {
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::FocusOut: {
-      // Opening the box's own list, or another program taking the focus, does not leave the box.
+      auto* box = qobject_cast<QComboBox*>(watched);
+      if (!box) break;
+      // Opening the box's own list moves the focus into that list, and another program taking
+      // the focus leaves it where it is: neither leaves the box.
       const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-      if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
-        if (auto* box = qobject_cast<QComboBox*>(watched)) RememberChoiceText(box);
+      const QWidget* next = QApplication::focusWidget();
+      const bool intoOwnList = next && (next == box->view() || box->view()->isAncestorOf(next));
+      if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !intoOwnList)
+        RememberChoiceText(box);
       break;
     }
     case QEvent::MouseMove:

@@ -1,0 +1,125 @@
+// The About tab: the version label, the hint that follows the pointer, and the two links handed to
+// a stand-in for the desktop's opener.
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QTabBar>
+#include <QtTest>
+
+#include "QuilloryConfig.h"
+#include "TabControl.h"
+#include "WindowTestSupport.h"
+#include "frmMain.h"
+
+using quillory::frmMain;
+
+namespace {
+
+struct Window {
+  frmMain w;
+  quillory::TabControl* tabs = w.findChild<quillory::TabControl*>(QStringLiteral("SSTab1"));
+  QLabel* hint = w.findChild<QLabel*>(QStringLiteral("lblOver"));
+
+  Window() {
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w)) qWarning("the window was not shown");
+    tabs->setCurrentIndex(3);
+    QCoreApplication::processEvents();
+  }
+  QWidget* Control(const QString& name) { return w.findChild<QWidget*>(name); }
+  // A point of the window over `place`: a control's centre, the tab strip, or a spot of the About
+  // page that no control covers.
+  QPoint PointOver(const QString& place) {
+    if (place == QLatin1String("strip")) {
+      QTabBar* strip = tabs->tabBar();
+      return strip->mapTo(&w, strip->tabRect(1).center());
+    }
+    if (place == QLatin1String("page")) {
+      QWidget* page = tabs->page(3);
+      for (int y = page->height() - 1; y > 0; y -= 4)
+        for (int x = page->width() / 2; x < page->width(); x += 4)
+          if (!page->childAt(x, y)) return page->mapTo(&w, QPoint(x, y));
+      qFatal("the About page has no bare spot");
+    }
+    QWidget* control = Control(place);
+    return control->mapTo(&w, control->rect().center());
+  }
+  // Moves the pointer there as the desktop does: the move goes to the widget under it.
+  void MoveTo(const QString& place) {
+    const QPoint at = PointOver(place);
+    QWidget* under = w.childAt(at);
+    if (!under) under = &w;
+    QTest::mouseMove(under, under->mapFrom(&w, at));
+  }
+};
+
+}  // namespace
+
+class AboutTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void versionIsShownFromTheStart();
+  void hintFollowsThePointer_data();
+  void hintFollowsThePointer();
+  void picturesOpenTheirLinks_data();
+  void picturesOpenTheirLinks();
+};
+
+void AboutTest::versionIsShownFromTheStart() {
+  frmMain w;
+  w.show();
+  QCOMPARE(w.findChild<QLabel*>(QStringLiteral("lblversion"))->text(), QStringLiteral("v1.10"));
+}
+
+void AboutTest::hintFollowsThePointer_data() {
+  QTest::addColumn<QStringList>("moves");
+  QTest::addColumn<QString>("hint");
+  const QString home = QStringLiteral("Visit our homepage");
+  const QString mail = QStringLiteral("Click here to e-mail me");
+  QTest::newRow("home") << QStringList{"Image2"} << home;
+  QTest::newRow("home to mail") << QStringList{"Image2", "Image3"} << mail;
+  QTest::newRow("home, mail, home") << QStringList{"Image2", "Image3", "Image2"} << home;
+  QTest::newRow("onto the hint clears") << QStringList{"Image3", "lblOver"} << QString();
+  QTest::newRow("onto the bare page clears") << QStringList{"Image2", "page"} << QString();
+  QTest::newRow("onto the tab strip clears") << QStringList{"Image3", "strip"} << QString();
+  QTest::newRow("onto a text label stays") << QStringList{"Image2", "Label20"} << home;
+  QTest::newRow("onto the big picture stays") << QStringList{"Image3", "Image1"} << mail;
+  QTest::newRow("cleared, then a label") << QStringList{"Image2", "page", "Label21"} << QString();
+}
+
+void AboutTest::hintFollowsThePointer() {
+  QFETCH(QStringList, moves);
+  QFETCH(QString, hint);
+  Window win;
+  QCOMPARE(win.hint->text(), QString());
+  for (const QString& place : moves) win.MoveTo(place);
+  QCOMPARE(win.hint->text(), hint);
+}
+
+void AboutTest::picturesOpenTheirLinks_data() {
+  QTest::addColumn<QString>("picture");
+  QTest::addColumn<QString>("target");
+  QTest::newRow("home page") << QStringLiteral("Image2")
+                             << QString::fromUtf16(quillory::HomePageAddress);
+  QTest::newRow("mail") << QStringLiteral("Image3")
+                        << QStringLiteral("mailto:") +
+                               QString::fromUtf16(quillory::AuthorMailAddress);
+}
+
+void AboutTest::picturesOpenTheirLinks() {
+  QFETCH(QString, picture);
+  QFETCH(QString, target);
+  StandInOpener opener;
+  Window win;
+  QWidget* control = win.Control(picture);
+  QCOMPARE(control->cursor().shape(), Qt::PointingHandCursor);
+  QTest::mouseClick(control, Qt::LeftButton);
+  QTRY_COMPARE(opener.Calls().size(), 1);
+  const auto call = opener.Calls().front();
+  QCOMPARE(call.args, QStringList{target});
+  QCOMPARE(call.folder, QDir(QCoreApplication::applicationDirPath()).canonicalPath());
+}
+
+QTEST_MAIN(AboutTest)
+#include "tst_about.moc"
