@@ -1,5 +1,6 @@
 // libFuzzer target: arbitrary bytes become a MapInfo, which is compiled and converted to the code
-// page; every layout and conversion guarantee is checked, and a broken one aborts.
+// page, both in two steps and in the one pass that writes the file; every layout and conversion
+// guarantee is checked, and a broken one aborts.
 //
 // Input format, so that seeds stay readable and mutations reach every code unit:
 //   0xFE          ends the current field and starts the next, in MapInfo's order;
@@ -285,6 +286,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const MapInfo info = Decode(data, size);
   const Text text = quillory::CompileMapText(info, kDate, quillory::ProgramVersion, kHomePage);
   CheckLayout(info, text);
-  CheckConversion(text, quillory::ToAnsiCodePage(text));
+  const quillory::AnsiText ansi = quillory::ToAnsiCodePage(text);
+  CheckConversion(text, ansi);
+  // The file is written from the one-pass compile, which must agree byte for byte.
+  const quillory::AnsiText direct =
+      quillory::CompileAnsiMapText(info, kDate, quillory::ProgramVersion, kHomePage);
+  Check(direct.bytes == ansi.bytes, "the one-pass compile gives other bytes");
+  Check(direct.replaced == ansi.replaced, "the one-pass compile lists other replaced characters");
   return 0;
 }
