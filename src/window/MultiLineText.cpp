@@ -2,6 +2,8 @@
 
 #include <QPlainTextEdit>
 #include <QTextDocument>
+#include <algorithm>
+#include <string_view>
 
 namespace quillory {
 
@@ -16,14 +18,21 @@ Text MultiLineText(const QPlainTextEdit& box) {
   // toPlainText() would turn no-break spaces into plain ones; the raw text keeps every character
   // and marks breaks as paragraph separators (Enter) or line separators (Shift+Enter).
   const QString raw = box.document()->toRawText();
+  const std::u16string_view in(reinterpret_cast<const char16_t*>(raw.utf16()),
+                               static_cast<std::size_t>(raw.size()));
+  const auto isBreak = [](char16_t c) { return c == u'\u2029' || c == u'\u2028'; };
   Text text;
-  text.reserve(static_cast<std::size_t>(raw.size()));
-  for (const QChar c : raw) {
-    if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
-      text += u"\r\n";
-    else
-      text += c.unicode();
+  text.reserve(in.size() + static_cast<std::size_t>(std::count_if(in.begin(), in.end(), isBreak)));
+  // The text between breaks is copied a run at a time, so a description of many megabytes is
+  // read at copying speed.
+  auto runStart = in.begin();
+  for (auto breakAt = std::find_if(runStart, in.end(), isBreak); breakAt != in.end();
+       breakAt = std::find_if(runStart, in.end(), isBreak)) {
+    text.append(runStart, breakAt);
+    text.append(u"\r\n");
+    runStart = breakAt + 1;
   }
+  text.append(runStart, in.end());
   return text;
 }
 
