@@ -1,0 +1,148 @@
+// Start-up: the wall time and the peak memory of a process that starts, shows its window and quits
+// at the first paint, for Quillory and for a bare Qt Widgets program showing one empty window of
+// the same size, both on the offscreen platform. Quillory should stay within 1.3 times the bare
+// program on both.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr double kGoal = 1.3;
+const char* const kRssCounter = "peak_rss_MiB";
+
+struct Program {
+  const char* name;
+  const char* path;
+};
+
+const Program kPrograms[] = {
+    {"startup/bare", QUILLORY_STARTUP_BARE},
+    {"startup/quillory", QUILLORY_STARTUP_QUILLORY},
+};
+
+struct RunResult {
+  double seconds = 0;
+  long peakRssKiB = 0;
+  std::string error;
+};
+
+// Starts the program with its output silenced and waits for it; wait4 gives the peak memory of
+// exactly that child.
+RunResult RunOnce(const char* path) {
+  RunResult result;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  char* const argv[] = {const_cast<char*>(path), nullptr};
+
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, path, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    result.error = std::string("cannot start ") + path + ": " + std::strerror(spawned);
+    return result;
+  }
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.peakRssKiB = usage.ru_maxrss;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    result.error = std::string(path) + " did not exit cleanly";
+  return result;
+}
+
+void StartUp(benchmark::State& state, const Program& program) {
+  long rssKiB = 0;
+  for (auto _ : state) {
+    const RunResult run = RunOnce(program.path);
+    if (!run.error.empty()) {
+      state.SkipWithError(run.error.c_str());
+      return;
+    }
+    state.SetIterationTime(run.seconds);
+    rssKiB += run.peakRssKiB;
+  }
+  state.counters[kRssCounter] =
+      benchmark::Counter(static_cast<double>(rssKiB) / 1024, benchmark::Counter::kAvgIterations);
+}
+
+// Passes every run on to the console and keeps, per program, the time and peak memory for the
+// summary: the median when repetitions were asked for, the single run otherwise.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const std::string& name = run.run_name.function_name;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (!median && (run.run_type != Run::RT_Iteration || fromMedian_[name])) continue;
+      fromMedian_[name] = median;
+      const auto rss = run.counters.find(kRssCounter);
+      figures_[name] = {run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit),
+                        rss == run.counters.end() ? 0.0 : rss->second.value};
+    }
+  }
+
+  void PrintSummary() const {
+    const auto bare = figures_.find(kPrograms[0].name);
+    const auto quillory = figures_.find(kPrograms[1].name);
+    if (bare == figures_.end() || quillory == figures_.end()) {
+      std::printf("\nstart-up: no figures to compare\n");
+      return;
+    }
+    const double time = quillory->second.seconds / bare->second.seconds;
+    const double rss = quillory->second.rssMiB / bare->second.rssMiB;
+    std::printf("\n%-18s %12s %16s\n", "start to paint", "wall ms", "peak RSS MiB");
+    for (const auto& [name, f] : figures_)
+      std::printf("%-18s %12.1f %16.1f\n", name.c_str(), f.seconds * 1e3, f.rssMiB);
+    std::printf("%-18s %11.2fx %15.2fx   goal: within %.1fx on both: %s\n", "quillory / bare", time,
+                rss, kGoal, time <= kGoal && rss <= kGoal ? "met" : "MISSED");
+  }
+
+ private:
+  struct Figures {
+    double seconds = 0;
+    double rssMiB = 0;
+  };
+  std::map<std::string, Figures> figures_;
+  std::map<std::string, bool> fromMedian_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The window is measured without a display, the same way on every machine.
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  for (const Program& program : kPrograms)
+    benchmark::RegisterBenchmark(program.name,
+                                 [&program](benchmark::State& state) { StartUp(state, program); })
+        ->UseManualTime()
+        ->MinTime(3.0)
+        ->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintSummary();
+  return 0;
+}
