@@ -11,6 +11,12 @@ namespace quillory {
 ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
   setSelectionMode(QAbstractItemView::MultiSelection);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  // Every entry is one line in the same font, so one entry's height serves for all. Measuring each
+  // entry instead costs a text layout per entry every time the list lays itself out, which it does
+  // after every change: far too slow for a long list. The rows' width comes from the extent.
+  setUniformItemSizes(true);
+  // An entry wider than its row is cut off at the edge, not shortened with an ellipsis.
+  setTextElideMode(Qt::ElideNone);
 }
 
 void ListBox::SetHorizontalExtent(int pixels) {
@@ -20,9 +26,9 @@ void ListBox::SetHorizontalExtent(int pixels) {
 
 void ListBox::updateGeometries() {
   if (count() > 0) {
-    // QListView sizes the sideways range from the content width, which its layout takes from the
-    // widest current entry; give it the extent as that width instead, so that it shows or hides
-    // the scroll bar for the same range as ours.
+    // QListView sizes the sideways range, and the width of every row, from the content width,
+    // which its layout takes from the entries; give it the extent as that width instead, so that
+    // it shows or hides the scroll bar for the same range as ours.
     resizeContents(horizontalExtent_, contentsSize().height());
     QListWidget::updateGeometries();
   } else {

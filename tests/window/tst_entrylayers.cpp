@@ -94,13 +94,31 @@ void EntryLayersTest::extentIsExactlyWhatWasSet() {
 void EntryLayersTest::scrollsSidewaysPixelByPixel() {
   ListBox list;
   list.resize(200, 120);
-  list.addItem(QString(100, QLatin1Char('W')));
-  list.SetHorizontalExtent(1000);
+  const QString wide(120, QLatin1Char('W'));
+  list.addItems({wide, QStringLiteral("short")});
+  list.SetHorizontalExtent(QFontMetrics(list.font()).horizontalAdvance(wide) + 20);
   list.show();
   QVERIFY(QTest::qWaitForWindowExposed(&list));
   const int left = list.visualItemRect(list.item(0)).left();
   list.horizontalScrollBar()->setValue(7);
   QCOMPARE(list.visualItemRect(list.item(0)).left(), left - 7);
+
+  // Scrolled to the far end, every row still spans the view and the wide entry is drawn there.
+  QScrollBar* bar = list.horizontalScrollBar();
+  bar->setValue(bar->maximum());
+  QCoreApplication::processEvents();
+  const QRect view = list.viewport()->rect();
+  for (int row = 0; row < 2; ++row) {
+    const QRect rect = list.visualItemRect(list.item(row));
+    QVERIFY(rect.left() <= view.left() && rect.right() >= view.right());
+  }
+  const QImage shown = list.viewport()->grab().toImage();
+  const QRect band = list.visualItemRect(list.item(0)).intersected(view);
+  const QRgb background = shown.pixel(band.right(), band.top());
+  int inked = 0;
+  for (int y = band.top(); y <= band.bottom(); ++y)
+    for (int x = band.left(); x <= band.right(); ++x) inked += shown.pixel(x, y) != background;
+  QVERIFY2(inked > 50, "the wide entry is not drawn at the far end");
 }
 
 void EntryLayersTest::clickTogglesOneEntry() {
