@@ -8,13 +8,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTimer>
 #include <QtTest>
-#include <functional>
 
 #include "EntryWidth.h"
 #include "InputDialog.h"
 #include "ListBox.h"
+#include "WindowTestSupport.h"
 
 using quillory::ListBox;
 
@@ -24,19 +23,6 @@ QStringList Entries(const QListWidget& list) {
   QStringList out;
   for (int i = 0; i < list.count(); ++i) out << list.item(i)->text();
   return out;
-}
-
-// Runs `answer` on the input dialog as soon as it is the active modal widget.
-void WhenDialogShows(std::function<void(QInputDialog*)> answer) {
-  auto* poll = new QTimer;
-  QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-    if (auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
-      poll->stop();
-      poll->deleteLater();
-      answer(dialog);
-    }
-  });
-  poll->start(10);
 }
 
 }  // namespace
@@ -218,7 +204,7 @@ void EntryLayersTest::inputDialogReturnsTextAsTyped() {
   QWidget parent;
   parent.show();
   QString shownTitle, shownPrompt, shownText;
-  WhenDialogShows([&](QInputDialog* dialog) {
+  WhenModalShows<QInputDialog>([&](QInputDialog* dialog) {
     shownTitle = dialog->windowTitle();
     shownPrompt = dialog->labelText();
     auto* field = dialog->findChild<QLineEdit*>();
@@ -235,7 +221,7 @@ void EntryLayersTest::inputDialogReturnsTextAsTyped() {
 }
 
 void EntryLayersTest::inputDialogCancelReturnsEmpty() {
-  WhenDialogShows([](QInputDialog* dialog) {
+  WhenModalShows<QInputDialog>([](QInputDialog* dialog) {
     QTest::keyClicks(dialog->findChild<QLineEdit*>(), QStringLiteral("typed, then cancelled"));
     auto* buttons = dialog->findChild<QDialogButtonBox*>();
     QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
