@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTabBar>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -126,8 +127,13 @@ QGroupBox* MakeFrame(QWidget* parent, const char* name, const QString& caption) 
   return frame;
 }
 
+// Qt cuts a line edit's text at 32,767 characters by default; a field holds whatever is typed or
+// pasted into it, however long.
+void LiftLengthLimit(QLineEdit& box) { box.setMaxLength(std::numeric_limits<int>::max()); }
+
 QLineEdit* MakeTextBox(QWidget* parent, const char* name, const QString& tooltip = {}) {
   auto* box = Make<QLineEdit>(parent, name);
+  LiftLengthLimit(*box);
   box->setToolTip(tooltip);
   return box;
 }
@@ -145,6 +151,7 @@ QComboBox* MakeChoiceBox(QWidget* parent, const char* name, const std::vector<Te
                          const QString& tooltip = {}) {
   auto* box = Make<QComboBox>(parent, name);
   box->setEditable(true);
+  LiftLengthLimit(*box->lineEdit());
   box->setCompleter(nullptr);
   box->setInsertPolicy(QComboBox::NoInsert);
   for (const Text& choice : choices) box->addItem(FromText(choice));

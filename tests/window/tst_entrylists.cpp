@@ -93,6 +93,7 @@ class EntryListsTest : public QObject {
   void addAsksAndStoresTrimmedEntries_data();
   void addAsksAndStoresTrimmedEntries();
   void compiledFileListsEntriesInOrder();
+  void addTakesALongEntryWhole();
   void removeTakesEverySelectedEntry();
   void extentFollowsWidestEntryOfItsOwnList();
 };
@@ -126,6 +127,17 @@ void EntryListsTest::addAsksAndStoresTrimmedEntries() {
   QCOMPARE(Entries(*win.List(list)), (QStringList{"Jane  Doe", "Jane  Doe"}));
   for (int other = 0; other < 3; ++other)
     if (other != list) QCOMPARE(win.List(other)->count(), 0);
+}
+
+void EntryListsTest::addTakesALongEntryWhole() {
+  Window win;
+  const QString longEntry(40000, QLatin1Char('y'));
+  WhenModalShows<QInputDialog>([&](QInputDialog* dialog) {
+    dialog->findChild<QLineEdit*>()->setText(longEntry);
+    dialog->accept();
+  });
+  QTest::mouseClick(win.Get<QPushButton>(kLists[0].add), Qt::LeftButton);
+  QCOMPARE(Entries(*win.List(0)), QStringList{longEntry});
 }
 
 void EntryListsTest::compiledFileListsEntriesInOrder() {

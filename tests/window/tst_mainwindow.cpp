@@ -128,6 +128,7 @@ class MainWindowTest : public QObject {
   void multiLineBoxGivesBackPastedText_data();
   void multiLineBoxGivesBackPastedText();
   void multiLineBoxScrollsSideways();
+  void singleLineFieldsHoldLongText();
 };
 
 void MainWindowTest::startsWithInitialValues() {
@@ -284,6 +285,20 @@ void MainWindowTest::multiLineBoxScrollsSideways() {
   QVERIFY(box->horizontalScrollBar()->isVisible());
   QVERIFY(box->horizontalScrollBar()->maximum() > 0);
   QVERIFY(box->verticalScrollBar()->isVisible());
+}
+
+// Qt's line edits stop at 32,767 characters unless told otherwise; a long paste must arrive whole.
+void MainWindowTest::singleLineFieldsHoldLongText() {
+  frmMain w;
+  const QString longText(40000, QLatin1Char('x'));
+  for (QLineEdit* field : w.findChildren<QLineEdit*>()) field->setText(longText);
+  const quillory::MapInfo info = w.Snapshot();
+  for (const quillory::Text* value :
+       {&info.Title, &info.Filename, &info.Author, &info.AuthorEmail, &info.AuthorUrl,
+        &info.SinglePlayer, &info.Cooperative, &info.Deathmatch, &info.Botmatch, &info.NewSounds,
+        &info.NewGraphics, &info.MaxPlayers, &info.BaseMap, &info.EditorsUsed, &info.BuildTime,
+        &info.CompileTime, &info.CompileMachine, &info.IntendedGame, &info.IntendedMod})
+    QCOMPARE(value->size(), std::size_t{40000});
 }
 
 QTEST_MAIN(MainWindowTest)
