@@ -90,7 +90,8 @@ void CompileCase(benchmark::State& state, const Case& c) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(c.outputBytes));
 }
 
-// The yardstick: a fresh string of the same size, copied, as the compile also makes a fresh one.
+// The yardstick: a new std::string built from the same number of source bytes (one allocation
+// and one memcpy), as the compile also builds a new string for its output.
 void PlainCopy(benchmark::State& state, const Case& c) {
   const std::string source(c.outputBytes, 'x');
   for (auto _ : state) {

@@ -44,31 +44,38 @@ bool IsPlainAscii(char16_t c) { return static_cast<unsigned>(c) - 1 < 0x7F; }
 // that ends the run goes the slow way, one at a time.
 constexpr std::size_t kBlock = 16;
 
-// Stores `kBlock` bytes at `out` and returns a bit per unit, set where the unit is not plain
-// ASCII (or is a CR, when asked). Bytes from the first set bit on are scratch that later output
-// overwrites.
-template <bool kStopAtCr>
-unsigned CopyBlock(const char16_t* in, char* out) {
+// Stores `kUnits` (16, 8 or 4) bytes at `out` and returns a bit per unit, set where the unit is not
+// plain ASCII (or is a CR, when asked). Bytes from the first set bit on are scratch that later
+// output overwrites.
+template <unsigned kUnits, bool kStopAtCr>
+unsigned CopyUnits(const char16_t* in, char* out) {
+  static_assert(kUnits == 16 || kUnits == 8 || kUnits == 4);
 #if defined(__SSE2__)
-  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8));
-  // c - 1 wraps NUL round to 0xFFFF; adding 0x7F81 with saturation then reaches the top bit
-  // exactly when c - 1 >= 0x7F, that is for every unit that is not 1..0x7F.
-  const __m128i one = _mm_set1_epi16(1);
-  const __m128i reach = _mm_set1_epi16(0x7F81);
-  __m128i badA = _mm_adds_epu16(_mm_sub_epi16(a, one), reach);
-  __m128i badB = _mm_adds_epu16(_mm_sub_epi16(b, one), reach);
-  if constexpr (kStopAtCr) {
-    const __m128i cr = _mm_set1_epi16(u'\r');
-    badA = _mm_or_si128(badA, _mm_cmpeq_epi16(a, cr));
-    badB = _mm_or_si128(badB, _mm_cmpeq_epi16(b, cr));
+  __m128i bytes;
+  if constexpr (kUnits == 16) {
+    bytes = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+  } else if constexpr (kUnits == 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    bytes = _mm_packus_epi16(units, units);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+  } else {
+    const __m128i units = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in));
+    bytes = _mm_packus_epi16(units, units);
+    const int four = _mm_cvtsi128_si32(bytes);
+    std::memcpy(out, &four, 4);
   }
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
-  // Signed saturation keeps each unit's top bit as its byte's top bit.
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(badA, badB)));
+  // Packing saturates as signed 16-bit: 0..0xFF stay as they are, 0x100..0x7FFF become 0xFF and
+  // 0x8000..0xFFFF become 0. So a byte is positive as a signed byte exactly when its unit is
+  // 1..0x7F, and it is 0x0D exactly when its unit is a CR.
+  __m128i plain = _mm_cmpgt_epi8(bytes, _mm_setzero_si128());
+  if constexpr (kStopAtCr)
+    plain = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), plain);
+  return ~static_cast<unsigned>(_mm_movemask_epi8(plain)) & ((1u << kUnits) - 1);
 #else
   unsigned bad = 0;
-  for (unsigned k = 0; k < kBlock; ++k) {
+  for (unsigned k = 0; k < kUnits; ++k) {
     out[k] = static_cast<char>(in[k]);
     if (!IsPlainAscii(in[k]) || (kStopAtCr && in[k] == u'\r')) bad |= 1u << k;
   }
@@ -76,10 +83,79 @@ unsigned CopyBlock(const char16_t* in, char* out) {
 #endif
 }
 
+template <bool kStopAtCr>
+unsigned CopyBlock(const char16_t* in, char* out) {
+  return CopyUnits<kBlock, kStopAtCr>(in, out);
+}
+
 // How many units at the start of a block are plain.
 unsigned PlainPrefix(unsigned badBits) {
   return static_cast<unsigned>(std::countr_zero(badBits | (1u << kBlock)));
 }
+
+// Stores the `n` units at `in` as bytes at out[0..n) and tells whether all of them were plain
+// ASCII; if not, what it stored is scratch. Short pieces such as list entries are most of a file,
+// so they are covered by two overlapping loads of the largest size that fits, with no loop.
+bool CopyPlain(const char16_t* in, std::size_t n, char* out) {
+  if (n >= kBlock) {
+    std::size_t i = 0;
+    for (; i + kBlock <= n; i += kBlock)
+      if (CopyBlock<false>(in + i, out + i) != 0) return false;
+    return i == n || CopyBlock<false>(in + n - kBlock, out + n - kBlock) == 0;
+  }
+  if (n >= 8)
+    return (CopyUnits<8, false>(in, out) | CopyUnits<8, false>(in + n - 8, out + n - 8)) == 0;
+  if (n >= 4)
+    return (CopyUnits<4, false>(in, out) | CopyUnits<4, false>(in + n - 4, out + n - 4)) == 0;
+  bool plain = true;
+  for (std::size_t k = 0; k < n; ++k) {
+    out[k] = static_cast<char>(in[k]);
+    plain &= IsPlainAscii(in[k]);
+  }
+  return plain;
+}
+
+// Pieces up to this long try CopyPlain first: when that fails, the work it did is lost, which
+// stays small. Longer ones go straight to the conversion loop, which keeps every plain block.
+constexpr std::size_t kShortPiece = 256;
+
+// Fixed text between pieces is copied as this many bytes from a zero-padded buffer, which the
+// compiler turns into a few vector stores instead of a call to memcpy. The bytes past the text's
+// end are scratch that the next piece overwrites, so room is made for all of them.
+constexpr std::size_t kPaddedAscii = 48;
+
+constexpr std::size_t kPrefetchAhead = 8;
+
+void Prefetch(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
+constexpr char kSpaces[kPaddedAscii + 1] = "                                                ";
+static_assert(kSpaces[kPaddedAscii - 1] == ' ');
+
+class PaddedAscii {
+ public:
+  explicit PaddedAscii(std::string_view text) : text_(text) {
+    if (!text.empty()) std::memcpy(bytes_, text.data(), std::min(text.size(), kPaddedAscii));
+  }
+  std::size_t Room() const { return std::max(text_.size(), kPaddedAscii); }
+  // Writes the text at `out`, which has Room() bytes, and returns the end of the text.
+  char* Put(char* out) const {
+    if (text_.size() <= kPaddedAscii)
+      std::memcpy(out, bytes_, kPaddedAscii);
+    else
+      std::memcpy(out, text_.data(), text_.size());
+    return out + text_.size();
+  }
+
+ private:
+  std::string_view text_;
+  char bytes_[kPaddedAscii] = {};
+};
 
 }  // namespace
 
@@ -114,6 +190,7 @@ void AnsiBuilder::Convert(std::u16string_view text, std::string_view lineBreak) 
   std::size_t copied = 0;
   // Apart from line breaks, never more bytes than code units: room is made a chunk at a time.
   constexpr std::size_t kChunk = 64 * kBlock;
+  const PaddedAscii lineBreakBytes(lineBreak);
   while (i < n) {
     const std::size_t chunkEnd = std::min(n, i + kChunk);
     Room(chunkEnd - i);
@@ -148,9 +225,8 @@ void AnsiBuilder::Convert(std::u16string_view text, std::string_view lineBreak) 
           if (c == u'\r' && i < n && in[i] == u'\n') {
             ++i;
             next_ = out;
-            Room(lineBreak.size() + (chunkEnd - i));
-            if (!lineBreak.empty()) std::memcpy(next_, lineBreak.data(), lineBreak.size());
-            out = next_ + lineBreak.size();
+            Room(lineBreakBytes.Room() + (chunkEnd - i));
+            out = lineBreakBytes.Put(next_);
             continue;
           }
         }
@@ -171,7 +247,57 @@ void AnsiBuilder::Convert(std::u16string_view text, std::string_view lineBreak) 
   }
 }
 
-void AnsiBuilder::Append(std::u16string_view text) { Convert<false>(text, {}); }
+void AnsiBuilder::Append(std::u16string_view text) {
+  if (text.size() <= kShortPiece) {
+    Room(text.size());
+    if (CopyPlain(text.data(), text.size(), next_)) {
+      next_ += text.size();
+      return;
+    }
+  }
+  Convert<false>(text, {});
+}
+
+void AnsiBuilder::AppendLabelledLine(std::string_view label, std::size_t width,
+                                     std::u16string_view value) {
+  // Most lines hold a short plain value: one check for room covers the whole line.
+  Room(kPaddedAscii + 2 + value.size() + 2);
+  std::memcpy(next_, kSpaces, kPaddedAscii);
+  if (!label.empty()) std::memcpy(next_, label.data(), std::min(label.size(), kPaddedAscii));
+  char* out = next_ + std::min(std::max(width, label.size()), kPaddedAscii);
+  std::memcpy(out, ": ", 2);
+  out += 2;
+  if (value.size() <= kShortPiece && CopyPlain(value.data(), value.size(), out)) {
+    out += value.size();
+  } else {
+    next_ = out;
+    Convert<false>(value, {});
+    Room(2);
+    out = next_;
+  }
+  std::memcpy(out, "\r\n", 2);
+  next_ = out + 2;
+}
+
+void AnsiBuilder::AppendJoined(const std::vector<std::u16string>& pieces,
+                               std::string_view separator) {
+  const PaddedAscii between(separator);
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    // Each entry's text is a separate allocation: asking for one a few entries ahead keeps
+    // several of them on their way from memory at once.
+    if (k + kPrefetchAhead < pieces.size()) Prefetch(pieces[k + kPrefetchAhead].data());
+    const std::u16string_view piece = pieces[k];
+    // One check for the separator and the piece together: a plain piece needs no more.
+    Room(between.Room() + piece.size());
+    char* const out = k == 0 ? next_ : between.Put(next_);
+    if (piece.size() <= kShortPiece && CopyPlain(piece.data(), piece.size(), out)) {
+      next_ = out + piece.size();
+    } else {
+      next_ = out;
+      Convert<false>(piece, {});
+    }
+  }
+}
 
 void AnsiBuilder::AppendReplacingLineBreaks(std::u16string_view text, std::string_view lineBreak) {
   Convert<true>(text, lineBreak);

@@ -37,6 +37,11 @@ class AnsiBuilder {
     next_ += ascii.size();
   }
   void Append(std::u16string_view text);
+  // One line of a form: `label` (ASCII, shorter than 48) left-aligned in `width` spaces (at most
+  // 48), then ": ", `value` and CR LF.
+  void AppendLabelledLine(std::string_view label, std::size_t width, std::u16string_view value);
+  // Appends the pieces with `separator`, which is ASCII, between each two.
+  void AppendJoined(const std::vector<std::u16string>& pieces, std::string_view separator);
   // Appends `text` with `lineBreak` written in place of each CR LF pair in it.
   void AppendReplacingLineBreaks(std::u16string_view text, std::string_view lineBreak);
 

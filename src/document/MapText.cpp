@@ -23,9 +23,14 @@ constexpr std::string_view kPaddingAndColon = "                                 
 constexpr std::size_t kMostPadding = kPaddingAndColon.size() - 2;
 static_assert(kMostPadding >= kHeaderColumn - 1 && kMostPadding >= kDetailColumn - 1);
 
-// A break inside the description: the line ends and a continuation line starts.
-constexpr std::string_view kDescriptionLineBreak = "\r\n                             : ";
-static_assert(kDescriptionLineBreak.size() == kLineEnd.size() + kHeaderColumn - 1 + 2);
+// A line ends and a continuation line starts, its value in the same column as the line above.
+// Between list entries and between the description's pieces these are written as one piece.
+constexpr std::string_view kHeaderLineBreak = "\r\n                             : ";
+constexpr std::string_view kDetailLineBreak = "\r\n                        : ";
+static_assert(kHeaderLineBreak.size() == kLineEnd.size() + kHeaderColumn - 1 + 2);
+static_assert(kDetailLineBreak.size() == kLineEnd.size() + kDetailColumn - 1 + 2);
+constexpr std::string_view kOtherMapLineBreak = "\r\n    -- ";
+static_assert(kOtherMapLineBreak.substr(kLineEnd.size()) == kOtherMapPrefix);
 
 // Room for every fixed line of the layout, so a small form never grows its buffer.
 constexpr std::size_t kFixedLayoutSize = 2048;
@@ -70,6 +75,19 @@ class TextBuilder {
     std::copy(ascii.begin(), ascii.end(), text_.begin() + static_cast<std::ptrdiff_t>(at));
   }
   void Append(std::u16string_view text) { text_.append(text); }
+  void AppendLabelledLine(std::string_view label, std::size_t width, std::u16string_view value) {
+    AppendAscii(label);
+    text_.append(width > label.size() ? width - label.size() : 0, u' ');
+    AppendAscii(": ");
+    text_.append(value);
+    AppendAscii(kLineEnd);
+  }
+  void AppendJoined(const EntryList& pieces, std::string_view separator) {
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      if (i != 0) AppendAscii(separator);
+      text_.append(pieces[i]);
+    }
+  }
   void AppendReplacingLineBreaks(std::u16string_view text, std::string_view lineBreak) {
     for (std::size_t start = 0;;) {
       const std::size_t end = FindLineBreak(text, start);
@@ -107,21 +125,15 @@ class LineWriter {
   // The label, spaces up to column - 1, ": " and the value. Labels are always shorter than the
   // padding, so at least one space follows each.
   void LabelledLine(std::string_view label, std::size_t column, std::u16string_view value) {
-    Label(label, column);
-    Line(value);
-  }
-  void ContinuationLine(std::size_t column, std::u16string_view value) {
-    LabelledLine({}, column, value);
+    out_.AppendLabelledLine(label, column - 1, value);
   }
 
   // The first entry on a labelled line, every later one on a continuation line.
   void Block(std::string_view label, std::size_t column, const EntryList& entries) {
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (i == 0)
-        LabelledLine(label, column, entries[i]);
-      else
-        ContinuationLine(column, entries[i]);
-    }
+    if (entries.empty()) return;
+    Label(label, column);
+    out_.AppendJoined(entries, column == kHeaderColumn ? kHeaderLineBreak : kDetailLineBreak);
+    out_.AppendAscii(kLineEnd);
   }
 
   // Pieces end at CR LF pairs: the first is on the labelled line, each later one on a continuation
@@ -129,7 +141,7 @@ class LineWriter {
   void DescriptionBlock(std::u16string_view description) {
     Label("Description", kHeaderColumn);
     if (description.ends_with(u"\r\n")) description.remove_suffix(2);
-    out_.AppendReplacingLineBreaks(description, kDescriptionLineBreak);
+    out_.AppendReplacingLineBreaks(description, kHeaderLineBreak);
     out_.AppendAscii(kLineEnd);
   }
 
@@ -187,10 +199,9 @@ void Compile(Builder& builder, const MapInfo& info, std::u16string_view date,
 
   if (!info.OtherMaps.empty()) {
     out.Line("* Other maps made by me *");
-    for (const Text& map : info.OtherMaps) {
-      builder.AppendAscii(kOtherMapPrefix);
-      out.Line(map);
-    }
+    builder.AppendAscii(kOtherMapPrefix);
+    builder.AppendJoined(info.OtherMaps, kOtherMapLineBreak);
+    builder.AppendAscii(kLineEnd);
     out.EmptyLine();
     out.Line(kSeparatorLine);
     out.EmptyLine();
