@@ -16,8 +16,8 @@
 #include <QtTest>
 
 #include "QuilloryConfig.h"
+#include "ShownWindow.h"
 #include "TabControl.h"
-#include "WindowTestSupport.h"
 #include "frmMain.h"
 
 using quillory::frmMain;
@@ -103,26 +103,7 @@ void AnswerMessageBox(QMessageBox::StandardButton button, QString* text = nullpt
   });
 }
 
-// A window on screen with handy access to its controls.
-struct Window {
-  frmMain w;
-  Window() {
-    w.show();
-    if (!QTest::qWaitForWindowActive(&w)) qWarning("the window did not become active");
-  }
-  template <typename T>
-  T* Get(const char* name) {
-    T* control = w.findChild<T*>(QLatin1String(name));
-    if (!control) qFatal("no control %s", name);
-    return control;
-  }
-  void Type(const char* name, const QString& text) {
-    auto* control = Get<QWidget>(name);
-    if (auto* box = qobject_cast<QComboBox*>(control)) control = box->lineEdit();
-    control->setFocus();
-    TypeText(control, text);
-  }
-  void Click(const char* name) { QTest::mouseClick(Get<QPushButton>(name), Qt::LeftButton); }
+struct Window : ShownWindow {
   void CompileAs(const QString& path) {
     AnswerSaveDialog(path);
     Click("Command3");

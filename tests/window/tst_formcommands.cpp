@@ -16,8 +16,8 @@
 #include "LocalDate.h"
 #include "MapText.h"
 #include "QuilloryConfig.h"
+#include "ShownWindow.h"
 #include "TabControl.h"
-#include "WindowTestSupport.h"
 #include "frmMain.h"
 
 using quillory::frmMain;
@@ -31,25 +31,7 @@ QStringList Items(const QComboBox& box) {
   return items;
 }
 
-struct Window {
-  frmMain w;
-  Window() {
-    w.show();
-    if (!QTest::qWaitForWindowActive(&w)) qWarning("the window did not become active");
-  }
-  template <typename T>
-  T* Get(const char* name) {
-    T* control = w.findChild<T*>(QLatin1String(name));
-    if (!control) qFatal("no control %s", name);
-    return control;
-  }
-  void Type(const char* name, const QString& text) {
-    auto* control = Get<QWidget>(name);
-    if (auto* box = qobject_cast<QComboBox*>(control)) control = box->lineEdit();
-    control->setFocus();
-    TypeText(control, text);
-  }
-  void Click(const char* name) { QTest::mouseClick(Get<QPushButton>(name), Qt::LeftButton); }
+struct Window : ShownWindow {
   // Gives `name` the focus as a click on it would, on its own tab.
   void Focus(const char* name) {
     auto* control = Get<QWidget>(name);
