@@ -1,7 +1,8 @@
 // Start-up: the wall time and the peak memory of a process that starts, shows its window and quits
 // at the first paint, for Quillory and for a bare Qt Widgets program showing one empty window of
 // the same size, both on the offscreen platform. Quillory should stay within 1.3 times the bare
-// program on both.
+// program on both. The processes' CPU time is shown beside them: on a busy machine it varies less
+// than the wall time does.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -24,6 +25,7 @@ namespace {
 
 constexpr double kGoal = 1.3;
 const char* const kRssCounter = "peak_rss_MiB";
+const char* const kCpuCounter = "cpu_ms";
 
 struct Program {
   const char* name;
@@ -37,12 +39,17 @@ const Program kPrograms[] = {
 
 struct RunResult {
   double seconds = 0;
+  double cpuSeconds = 0;
   long peakRssKiB = 0;
   std::string error;
 };
 
-// Starts the program with its output silenced and waits for it; wait4 gives the peak memory of
-// exactly that child.
+double Seconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+// Starts the program with its output silenced and waits for it; wait4 gives the CPU time and the
+// peak memory of exactly that child.
 RunResult RunOnce(const char* path) {
   RunResult result;
   posix_spawn_file_actions_t actions;
@@ -64,6 +71,7 @@ RunResult RunOnce(const char* path) {
   while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
   result.peakRssKiB = usage.ru_maxrss;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     result.error = std::string(path) + " did not exit cleanly";
@@ -71,6 +79,7 @@ RunResult RunOnce(const char* path) {
 }
 
 void StartUp(benchmark::State& state, const Program& program) {
+  double cpuSeconds = 0;
   long rssKiB = 0;
   for (auto _ : state) {
     const RunResult run = RunOnce(program.path);
@@ -79,14 +88,17 @@ void StartUp(benchmark::State& state, const Program& program) {
       return;
     }
     state.SetIterationTime(run.seconds);
+    cpuSeconds += run.cpuSeconds;
     rssKiB += run.peakRssKiB;
   }
+  state.counters[kCpuCounter] =
+      benchmark::Counter(cpuSeconds * 1e3, benchmark::Counter::kAvgIterations);
   state.counters[kRssCounter] =
       benchmark::Counter(static_cast<double>(rssKiB) / 1024, benchmark::Counter::kAvgIterations);
 }
 
-// Passes every run on to the console and keeps, per program, the time and peak memory for the
-// summary: the median when repetitions were asked for, the single run otherwise.
+// Passes every run on to the console and keeps, per program, the figures for the summary: the
+// median when repetitions were asked for, the single run otherwise.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -97,9 +109,12 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (!median && (run.run_type != Run::RT_Iteration || fromMedian_[name])) continue;
       fromMedian_[name] = median;
-      const auto rss = run.counters.find(kRssCounter);
+      const auto counter = [&run](const char* counterName) {
+        const auto found = run.counters.find(counterName);
+        return found == run.counters.end() ? 0.0 : found->second.value;
+      };
       figures_[name] = {run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit),
-                        rss == run.counters.end() ? 0.0 : rss->second.value};
+                        counter(kCpuCounter), counter(kRssCounter)};
     }
   }
 
@@ -110,18 +125,22 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       std::printf("\nstart-up: no figures to compare\n");
       return;
     }
-    const double time = quillory->second.seconds / bare->second.seconds;
-    const double rss = quillory->second.rssMiB / bare->second.rssMiB;
-    std::printf("\n%-18s %12s %16s\n", "start to paint", "wall ms", "peak RSS MiB");
+    const Figures& q = quillory->second;
+    const Figures& b = bare->second;
+    const double time = q.seconds / b.seconds;
+    const double rss = q.rssMiB / b.rssMiB;
+    std::printf("\n%-18s %10s %10s %14s\n", "start to paint", "wall ms", "CPU ms", "peak RSS MiB");
     for (const auto& [name, f] : figures_)
-      std::printf("%-18s %12.1f %16.1f\n", name.c_str(), f.seconds * 1e3, f.rssMiB);
-    std::printf("%-18s %11.2fx %15.2fx   goal: within %.1fx on both: %s\n", "quillory / bare", time,
-                rss, kGoal, time <= kGoal && rss <= kGoal ? "met" : "MISSED");
+      std::printf("%-18s %10.1f %10.1f %14.1f\n", name.c_str(), f.seconds * 1e3, f.cpuMs, f.rssMiB);
+    std::printf("%-18s %9.2fx %9.2fx %13.2fx   goal: wall time and memory within %.1fx: %s\n",
+                "quillory / bare", time, q.cpuMs / b.cpuMs, rss, kGoal,
+                time <= kGoal && rss <= kGoal ? "met" : "MISSED");
   }
 
  private:
   struct Figures {
     double seconds = 0;
+    double cpuMs = 0;
     double rssMiB = 0;
   };
   std::map<std::string, Figures> figures_;
@@ -137,10 +156,18 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(program.name,
                                  [&program](benchmark::State& state) { StartUp(state, program); })
         ->UseManualTime()
-        ->MinTime(3.0)
+        ->MinTime(0.5)
+        ->Repetitions(8)
+        ->ReportAggregatesOnly()
         ->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // The two programs' repetitions take turns, so that the load of a shared machine falls on both
+  // alike. A flag given on the command line still wins, as it comes later.
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  std::vector<char*> args(argv, argv + argc);
+  args.insert(args.begin() + 1, interleave.data());
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintSummary();
