@@ -58,9 +58,12 @@ QString FromText(const Text& text) { return QString::fromStdU16String(text); }
 
 Text ToText(const QString& text) { return text.toStdU16String(); }
 
+// The sizes a title bar and a task bar show. Menus and launchers take the large ones from the
+// installed icon theme; reading the 128 and 256 pixel pictures here would cost more start-up time
+// than all the others together.
 QIcon ProgramIcon() {
   QIcon icon;
-  for (const char* size : {"-16", "-24", "-32", "-48", "-64", "-128", ""}) {
+  for (const char* size : {"-16", "-24", "-32", "-48", "-64"}) {
     const QString file = QStringLiteral(":/quillory/icon%1.png").arg(QLatin1String(size));
     if (QFile::exists(file)) icon.addFile(file);
   }
@@ -114,10 +117,10 @@ QLabel* MakeParagraph(QWidget* parent, const char* name, const QString& text) {
   return label;
 }
 
-QLabel* MakePicture(QWidget* parent, const char* name, const QString& resource) {
+// The picture itself is read by LoadAboutPictures.
+QLabel* MakePicture(QWidget* parent, const char* name) {
   auto* picture = Make<QLabel>(parent, name);
   picture->setScaledContents(true);
-  picture->setPixmap(QPixmap(resource));
   return picture;
 }
 
@@ -327,7 +330,7 @@ void frmMain::BuildNotesTab(QWidget* page) {
 }
 
 void frmMain::BuildAboutTab(QWidget* page) {
-  Image1 = MakePicture(page, "Image1", QStringLiteral(":/quillory/about.png"));
+  Image1 = MakePicture(page, "Image1");
   // On the picture, which shows through around the text.
   lblversion = Make<QLabel>(page, "lblversion");
   lblversion->setText(QStringLiteral("v") + FromText(VersionText()));
@@ -351,7 +354,7 @@ void frmMain::BuildAboutTab(QWidget* page) {
                      "you must press 'Enter' in order to get to a new line.  Make sure you don't "
                      "type too much on one line, cause it can get rather long :)"));
 
-  Image2 = MakePicture(page, "Image2", QStringLiteral(":/quillory/homepage.png"));
+  Image2 = MakePicture(page, "Image2");
   lblOver = Make<QLabel>(page, "lblOver");
   lblOver->setTextFormat(Qt::PlainText);
   lblOver->setAlignment(Qt::AlignCenter);
@@ -363,7 +366,7 @@ void frmMain::BuildAboutTab(QWidget* page) {
     palette.setColor(QPalette::Window, kHintBackground);
     lblOver->setPalette(palette);
   }
-  Image3 = MakePicture(page, "Image3", QStringLiteral(":/quillory/mail.png"));
+  Image3 = MakePicture(page, "Image3");
 
   Label24 = MakeParagraph(
       page, "Label24", QStringLiteral("Thanks to the Quillory art team for the program's icon."));
@@ -385,6 +388,9 @@ void frmMain::BuildCommandButtons() {
 
 // Every control with a behaviour of its own is connected here.
 void frmMain::ConnectHandlers() {
+  connect(SSTab1, &TabControl::currentChanged, this, [this](int index) {
+    if (SSTab1->page(index) == Image1->parentWidget()) LoadAboutPictures();
+  });
   connect(Command3, &QPushButton::clicked, this, &frmMain::CompileAs);
   connect(cmdSave, &QPushButton::clicked, this, &frmMain::CompileToLastFile);
 
@@ -490,6 +496,14 @@ MapInfo frmMain::Snapshot() const {
   info.Notes = MultiLineText(*txtNotes);
   info.Legal = MultiLineText(*txtLegal);
   return info;
+}
+
+void frmMain::LoadAboutPictures() {
+  if (aboutPicturesLoaded_) return;
+  aboutPicturesLoaded_ = true;
+  Image1->setPixmap(QPixmap(QStringLiteral(":/quillory/about.png")));
+  Image2->setPixmap(QPixmap(QStringLiteral(":/quillory/homepage.png")));
+  Image3->setPixmap(QPixmap(QStringLiteral(":/quillory/mail.png")));
 }
 
 void frmMain::showEvent(QShowEvent* event) {

@@ -52,6 +52,9 @@ class frmMain : public QWidget {
   void BuildNotesTab(QWidget* page);
   void BuildAboutTab(QWidget* page);
   void BuildCommandButtons();
+  // The About tab's pictures are read when the tab is first brought to the front, not while the
+  // window starts.
+  void LoadAboutPictures();
   void ConnectHandlers();
 
   // Compile As: asks for a name, then writes there. Compile: writes to the last name again.
@@ -75,6 +78,7 @@ class frmMain : public QWidget {
 
   QString lastFileName_;
   bool shownBefore_ = false;
+  bool aboutPicturesLoaded_ = false;
   // The widest entry each of List1, List2 and List3 has held, in pixels: its sideways extent.
   // Neither Remove nor New lowers it.
   std::array<int, 3> MaxEntryWidth{};
