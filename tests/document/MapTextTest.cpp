@@ -197,6 +197,7 @@ class DescriptionPieces : public testing::TestWithParam<DescriptionCase> {};
 TEST_P(DescriptionPieces, EachPieceOnItsOwnLine) {
   MapInfo info;
   info.Description = Text(GetParam().description);
+  CompiledBytes(info);  // The one pass that writes the file must agree with the text.
   const std::vector<Text> lines =
       SplitLines(CompileMapText(info, kDate, ProgramVersion, kHomePage));
 
