@@ -13,6 +13,7 @@
 
 #include "AnsiCodePage.h"
 #include "MapText.h"
+#include "SummaryReporter.h"
 
 namespace quillory {
 namespace {
@@ -102,24 +103,8 @@ void PlainCopy(benchmark::State& state, const Case& c) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(c.outputBytes));
 }
 
-// Passes every run on to the console and keeps one time per benchmark for the summary: the
-// median when repetitions were asked for, the single run otherwise.
-class SummaryReporter : public benchmark::ConsoleReporter {
+class CompileSummary : public SummaryReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const double seconds =
-          run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      const std::string& name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Iteration)
-        single_[name] = seconds;
-      else if (run.aggregate_name == "median")
-        median_[name] = seconds;
-    }
-  }
-
   void PrintSummary(const std::vector<Case>& cases) const {
     std::printf("\n%-20s %12s %14s %14s %12s %11s\n", "case", "output bytes", "one pass",
                 "plain copy", "pass / copy", "two steps");
@@ -143,13 +128,9 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
  private:
   double Seconds(const std::string& name) const {
-    if (const auto m = median_.find(name); m != median_.end()) return m->second;
-    if (const auto s = single_.find(name); s != single_.end()) return s->second;
-    return 0;
+    const Run* run = Find(name);
+    return run ? CpuSeconds(*run) : 0;
   }
-
-  std::map<std::string, double> single_;
-  std::map<std::string, double> median_;
 };
 
 }  // namespace
@@ -168,7 +149,7 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  SummaryReporter reporter;
+  CompileSummary reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintSummary(cases);
   benchmark::Shutdown();

@@ -23,6 +23,7 @@
 
 #include "MapText.h"
 #include "MapTextFile.h"
+#include "SummaryReporter.h"
 #include "frmMain.h"
 
 namespace {
@@ -102,44 +103,28 @@ void PlainWrite(benchmark::State& state, const Setting& s, bool sync) {
   state.SetBytesProcessed(state.iterations() * s.fileBytes);
 }
 
-// Passes every run on to the console and keeps one time per benchmark for the summary: the median
-// when repetitions were asked for, the single run otherwise.
-class SummaryReporter : public benchmark::ConsoleReporter {
+class CompileAsSummary : public SummaryReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const std::string& name = run.run_name.function_name;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (!median && (run.run_type != Run::RT_Iteration || fromMedian_[name])) continue;
-      fromMedian_[name] = median;
-      seconds_[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-    }
-  }
-
   void PrintSummary(qint64 fileBytes) const {
-    const auto compileAs = seconds_.find("compile_as/window");
-    if (compileAs == seconds_.end()) {
+    const Run* compileAs = Find("compile_as/window");
+    if (!compileAs) {
       std::printf("\ncompile as: no figures to compare\n");
       return;
     }
+    const double compileAsSeconds = RealSeconds(*compileAs);
     std::printf("\n%-24s %10s %10s %14s\n", "writing the file", "ms", "MB/s", "compile as is");
-    for (const auto& [name, seconds] : seconds_)
+    for (const auto& [name, run] : Quoted()) {
+      const double seconds = RealSeconds(run);
       std::printf("%-24s %10.1f %10.0f %13.2fx\n", name.c_str(), seconds * 1e3,
-                  static_cast<double>(fileBytes) / seconds / 1e6, compileAs->second / seconds);
-    const auto plain = seconds_.find("plain_write/write");
-    if (plain != seconds_.end()) {
-      const double ratio = compileAs->second / plain->second;
+                  static_cast<double>(fileBytes) / seconds / 1e6, compileAsSeconds / seconds);
+    }
+    if (const Run* plain = Find("plain_write/write")) {
+      const double ratio = compileAsSeconds / RealSeconds(*plain);
       std::printf("file of %lld bytes; compile as / plain write: %.2fx   goal: within %.0fx: %s\n",
                   static_cast<long long>(fileBytes), ratio, kGoal,
                   ratio <= kGoal ? "met" : "MISSED");
     }
   }
-
- private:
-  std::map<std::string, double> seconds_;
-  std::map<std::string, bool> fromMedian_;
 };
 
 }  // namespace
@@ -179,7 +164,7 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
 
-  SummaryReporter reporter;
+  CompileAsSummary reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintSummary(setting.fileBytes);
   return 0;

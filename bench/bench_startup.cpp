@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "SummaryReporter.h"
+
 extern char** environ;
 
 namespace {
@@ -97,41 +99,24 @@ void StartUp(benchmark::State& state, const Program& program) {
       benchmark::Counter(static_cast<double>(rssKiB) / 1024, benchmark::Counter::kAvgIterations);
 }
 
-// Passes every run on to the console and keeps, per program, the figures for the summary: the
-// median when repetitions were asked for, the single run otherwise.
-class SummaryReporter : public benchmark::ConsoleReporter {
+class StartUpSummary : public SummaryReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const std::string& name = run.run_name.function_name;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (!median && (run.run_type != Run::RT_Iteration || fromMedian_[name])) continue;
-      fromMedian_[name] = median;
-      const auto counter = [&run](const char* counterName) {
-        const auto found = run.counters.find(counterName);
-        return found == run.counters.end() ? 0.0 : found->second.value;
-      };
-      figures_[name] = {run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit),
-                        counter(kCpuCounter), counter(kRssCounter)};
-    }
-  }
-
   void PrintSummary() const {
-    const auto bare = figures_.find(kPrograms[0].name);
-    const auto quillory = figures_.find(kPrograms[1].name);
-    if (bare == figures_.end() || quillory == figures_.end()) {
+    const Run* bare = Find(kPrograms[0].name);
+    const Run* quillory = Find(kPrograms[1].name);
+    if (!bare || !quillory) {
       std::printf("\nstart-up: no figures to compare\n");
       return;
     }
-    const Figures& q = quillory->second;
-    const Figures& b = bare->second;
+    const Figures q = FiguresOf(*quillory);
+    const Figures b = FiguresOf(*bare);
     const double time = q.seconds / b.seconds;
     const double rss = q.rssMiB / b.rssMiB;
     std::printf("\n%-18s %10s %10s %14s\n", "start to paint", "wall ms", "CPU ms", "peak RSS MiB");
-    for (const auto& [name, f] : figures_)
+    for (const auto& [name, run] : Quoted()) {
+      const Figures f = FiguresOf(run);
       std::printf("%-18s %10.1f %10.1f %14.1f\n", name.c_str(), f.seconds * 1e3, f.cpuMs, f.rssMiB);
+    }
     std::printf("%-18s %9.2fx %9.2fx %13.2fx   goal: wall time and memory within %.1fx: %s\n",
                 "quillory / bare", time, q.cpuMs / b.cpuMs, rss, kGoal,
                 time <= kGoal && rss <= kGoal ? "met" : "MISSED");
@@ -143,8 +128,9 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     double cpuMs = 0;
     double rssMiB = 0;
   };
-  std::map<std::string, Figures> figures_;
-  std::map<std::string, bool> fromMedian_;
+  static Figures FiguresOf(const Run& run) {
+    return {RealSeconds(run), CounterValue(run, kCpuCounter), CounterValue(run, kRssCounter)};
+  }
 };
 
 }  // namespace
@@ -168,7 +154,7 @@ int main(int argc, char** argv) {
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-  SummaryReporter reporter;
+  StartUpSummary reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintSummary();
   return 0;
