@@ -7,6 +7,13 @@
 #include "WindowTestSupport.h"
 #include "frmMain.h"
 
+// The suggestions of a choice box, in order.
+inline QStringList Items(const QComboBox& box) {
+  QStringList items;
+  for (int i = 0; i < box.count(); ++i) items << box.itemText(i);
+  return items;
+}
+
 // A window on screen with handy access to its controls.
 struct ShownWindow {
   quillory::frmMain w;

@@ -25,12 +25,6 @@ using quillory::ListBox;
 
 namespace {
 
-QStringList Items(const QComboBox& box) {
-  QStringList items;
-  for (int i = 0; i < box.count(); ++i) items << box.itemText(i);
-  return items;
-}
-
 struct Window : ShownWindow {
   // Gives `name` the focus as a click on it would, on its own tab.
   void Focus(const char* name) {

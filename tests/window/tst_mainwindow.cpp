@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "MapInfo.h"
+#include "ShownWindow.h"
 #include "TabControl.h"
 #include "WindowTestSupport.h"
 #include "frmMain.h"
@@ -28,12 +29,6 @@ using quillory::frmMain;
 using quillory::TabControl;
 
 namespace {
-
-QStringList Items(const QComboBox& box) {
-  QStringList items;
-  for (int i = 0; i < box.count(); ++i) items << box.itemText(i);
-  return items;
-}
 
 QStringList FromTexts(const std::vector<quillory::Text>& texts) {
   QStringList list;
