@@ -11,11 +11,9 @@
 #include "ListBox.h"
 #include "MapText.h"
 #include "QuilloryConfig.h"
+#include "ShownWindow.h"
 #include "TabControl.h"
-#include "WindowTestSupport.h"
-#include "frmMain.h"
 
-using quillory::frmMain;
 using quillory::ListBox;
 
 namespace {
@@ -42,18 +40,7 @@ QStringList Entries(const QListWidget& list) {
   return out;
 }
 
-struct Window {
-  frmMain w;
-  Window() {
-    w.show();
-    if (!QTest::qWaitForWindowExposed(&w)) qWarning("the window was not shown");
-  }
-  template <typename T>
-  T* Get(const char* name) {
-    T* control = w.findChild<T*>(QLatin1String(name));
-    if (!control) qFatal("no control %s", name);
-    return control;
-  }
+struct Window : ShownWindow {
   ListBox* List(int i) { return Get<ListBox>(kLists[i].list); }
   void ShowTab(int tab) {
     Get<quillory::TabControl>("SSTab1")->setCurrentIndex(tab);

@@ -18,9 +18,7 @@
 #include "QuilloryConfig.h"
 #include "ShownWindow.h"
 #include "TabControl.h"
-#include "frmMain.h"
 
-using quillory::frmMain;
 using quillory::ListBox;
 
 namespace {
