@@ -40,7 +40,7 @@ MapInfo WithDescription(std::size_t size) {
 MapInfo WithEntries(EntryList MapInfo::*list, std::u16string_view what, int count) {
   MapInfo info;
   EntryList& entries = info.*list;
-  entries.reserve(count);
+  entries.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) entries.push_back(Text(what) + u" number " + Number(i));
   return info;
 }
@@ -63,10 +63,10 @@ struct Case {
 
 std::vector<Case> Cases() {
   std::vector<Case> cases;
-  for (auto [name, size] : {std::pair{"Description/1KiB", 1 << 10},
-                            {"Description/64KiB", 64 << 10},
-                            {"Description/1MiB", 1 << 20},
-                            {"Description/16MiB", 16 << 20}})
+  for (auto [name, size] : {std::pair{"Description/1KiB", std::size_t{1} << 10},
+                            {"Description/64KiB", std::size_t{64} << 10},
+                            {"Description/1MiB", std::size_t{1} << 20},
+                            {"Description/16MiB", std::size_t{16} << 20}})
     cases.push_back({name, WithDescription(size)});
   for (int count : {32767, 100000}) {
     const std::string n = std::to_string(count);

@@ -4,16 +4,9 @@
 
 #include "AnsiCodePage.h"
 #include "MapInfo.h"
+#include "Version.h"
 
 namespace quillory {
-
-struct VersionNumbers {
-  int major;
-  int minor;
-  int revision;
-};
-
-inline constexpr VersionNumbers ProgramVersion{1, 1, 0};
 
 // Major, a full stop, then minor and revision with nothing between them: 1.10 for 1, 1, 0.
 Text VersionText(VersionNumbers version = ProgramVersion);

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                      std::u16string(1023, u'a') + u"\U0001F600b",
                      std::string(1023, 'a') + "?b",
                      {0x1F600}}),
-    [](const testing::TestParamInfo<EncodingCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<EncodingCase>& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace quillory

@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                         u"0123456789012345678901234567890123456789\r0123456789012345678901234",
                         {u"0123456789012345678901234567890123456789",
                          u"0123456789012345678901234567890123456789\r0123456789012345678901234"}}),
-    [](const testing::TestParamInfo<DescriptionCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<DescriptionCase>& row) { return row.param.name; });
 
 struct TailCase {
   const char* name;
@@ -317,7 +317,7 @@ Legal$
 $
 ================================================================$
 )"}),
-    [](const testing::TestParamInfo<TailCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<TailCase>& row) { return row.param.name; });
 
 // Values that end or start at the edges where the one-pass build splits its work: CR LF pairs and
 // surrogate pairs on block and chunk boundaries, lone surrogates next to line breaks, short values.

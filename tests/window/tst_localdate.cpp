@@ -34,7 +34,8 @@ void LocalDateTest::separatorOfFormat_data() {
 void LocalDateTest::separatorOfFormat() {
   QFETCH(QByteArray, format);
   QFETCH(QString, separator);
-  QCOMPARE(quillory::DateSeparatorOfFormat(std::string_view(format.constData(), format.size())),
+  QCOMPARE(quillory::DateSeparatorOfFormat(
+               std::string_view(format.constData(), static_cast<std::size_t>(format.size()))),
            separator);
 }
 

@@ -210,7 +210,8 @@ Outcome RunInChild(const FailureCase& row, const QString& folder) {
       QDataStream stream(&bytes, QIODevice::WriteOnly);
       stream << StageAndWrite(row, folder);
       for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fds[1], bytes.constData() + done, bytes.size() - done);
+        const ssize_t n = ::write(fds[1], bytes.constData() + done,
+                                  static_cast<std::size_t>(bytes.size() - done));
         if (n <= 0) {
           status = 2;
           break;
@@ -350,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](const QString& folder) { return FullDisk(folder, true); }},
                     FailureCase{"FullDiskDirect", kDirect,
                                 [](const QString& folder) { return FullDisk(folder, false); }}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<FailureCase>& row) { return row.param.name; });
 
 TEST(WriteMapTextFile, ReplacesAnExistingFileWhole) {
   QTemporaryDir folder;
