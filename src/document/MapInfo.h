@@ -47,6 +47,8 @@ struct MapInfo {
   EntryList OtherMaps;
   Text Notes;
   Text Legal = DefaultLegalText();
+
+  bool operator==(const MapInfo&) const = default;
 };
 
 }  // namespace quillory

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "MapInfo.h"
+#include "MapInfoPrinter.h"
 
 namespace quillory::test {
 

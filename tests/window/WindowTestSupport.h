@@ -9,9 +9,9 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
-#include <tuple>
 
 #include "MapInfo.h"
+#include "MapInfoPrinter.h"
 
 // Runs `answer` on the modal dialog of type Dialog as soon as it is the active modal widget. Set it
 // up before the click that opens the dialog: the dialog's own event loop then runs it. Gives up
@@ -31,14 +31,10 @@ void WhenModalShows(std::function<void(Dialog*)> answer) {
   poll->start(10);
 }
 
-// Every field of a MapInfo, for comparing whole snapshots.
-inline auto Fields(const quillory::MapInfo& m) {
-  return std::tie(m.Title, m.Filename, m.Author, m.AuthorEmail, m.AuthorUrl, m.Description,
-                  m.Credits, m.SinglePlayer, m.Cooperative, m.Deathmatch, m.Botmatch, m.NewSounds,
-                  m.NewGraphics, m.MaxPlayers, m.BaseMap, m.EditorsUsed, m.BuildTime, m.CompileTime,
-                  m.CompileMachine, m.IntendedGame, m.IntendedMod, m.KnownBugs, m.OtherMaps,
-                  m.Notes, m.Legal);
-}
+namespace quillory {
+// Qt Test's printer for MapInfo, so QCOMPARE on two records shows every field of both.
+inline char* toString(const MapInfo& info) { return qstrdup(Describe(info).c_str()); }
+}  // namespace quillory
 
 // Types `text` into `widget` key by key. QTest::keyClicks takes only ASCII; other characters arrive
 // as a key event carrying the character, as an input method delivers them.

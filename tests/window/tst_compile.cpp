@@ -19,7 +19,6 @@
 #include "ShownWindow.h"
 #include "TabControl.h"
 
-
 namespace {
 
 // The file compiled from the fields CompileAsWritesWhatWasTyped types, in Windows-1252 with CR LF;
@@ -219,7 +218,7 @@ void CompileTest::failedWriteIsReportedAndChangesNothing() {
 
   QVERIFY2(message.contains(QDir::toNativeSeparators(missing)), qPrintable(message));
   QVERIFY(!QFileInfo::exists(In("no such folder")));
-  QVERIFY(Fields(win.w.Snapshot()) == Fields(before));
+  QCOMPARE(win.w.Snapshot(), before);
   // A name was chosen, so Compile is on and aims at it.
   QVERIFY(win.Get<QPushButton>("cmdSave")->isEnabled());
   QCOMPARE(win.w.LastFileName(), missing);
@@ -234,7 +233,7 @@ void CompileTest::failedWriteIsReportedAndChangesNothing() {
   AnswerMessageBox(QMessageBox::Ok, &message);
   win.Click("cmdSave");
   QVERIFY2(message.contains(QDir::toNativeSeparators(path)), qPrintable(message));
-  QVERIFY(Fields(win.w.Snapshot()) == Fields(before));
+  QCOMPARE(win.w.Snapshot(), before);
 }
 
 void CompileTest::replacedCharactersAreListed() {

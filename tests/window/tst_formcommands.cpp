@@ -73,7 +73,7 @@ void FormCommandsTest::newEmptiesAllButThreeFields() {
   expected.IntendedMod = u"Yes, with bots";
   expected.MaxPlayers = u"typed";
   expected.Legal.clear();  // emptied, not the default text again
-  QVERIFY(Fields(win.w.Snapshot()) == Fields(expected));
+  QCOMPARE(win.w.Snapshot(), expected);
   QVERIFY(win.Get<QCheckBox>("chkDisplay")->isChecked());
   QCOMPARE(Items(*win.Get<QComboBox>("cboSPlayer")), suggestions);
 }

@@ -130,7 +130,7 @@ void MainWindowTest::startsWithInitialValues() {
   frmMain w;
   w.show();
 
-  QVERIFY(Fields(w.Snapshot()) == Fields(quillory::MapInfo{}));
+  QCOMPARE(w.Snapshot(), quillory::MapInfo{});
   QCOMPARE(w.findChild<QPlainTextEdit*>("txtLegal")->toPlainText(),
            QStringLiteral("Authors may NOT use this level as a base to build other levels.\n"
                           "This map is intended to be distributed over the Internet/BBS's.\n"
