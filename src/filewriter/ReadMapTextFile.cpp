@@ -1,0 +1,155 @@
+#include "ReadMapTextFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <optional>
+#include <string>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+namespace quillory {
+
+namespace {
+
+QString FailureMessage(const QString& path, const QString& reason) {
+  return QStringLiteral("Could not read \"%1\": %2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+const QString kFolderReason = QStringLiteral("It is a folder, not a file");
+const QString kNotRegularReason =
+    QStringLiteral("It is not a regular file (a device, a pipe or a socket)");
+
+// Either the file's bytes or the reason they could not be had.
+struct Bytes {
+  std::string data;
+  std::optional<QString> failure;
+};
+
+#ifndef _WIN32
+
+QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Opens without blocking, so a pipe with no writer or a device cannot hang the caller, and checks
+// the type of what was opened (not of what the path named a moment earlier).
+Bytes ReadBytes(const QString& path) {
+  Bytes result;
+  const FileDescriptor file(
+      ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (file.get() < 0) {
+    result.failure = SystemReason(errno);
+    return result;
+  }
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) {
+    result.failure = SystemReason(errno);
+    return result;
+  }
+  if (S_ISDIR(status.st_mode)) {
+    result.failure = kFolderReason;
+    return result;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    result.failure = kNotRegularReason;
+    return result;
+  }
+  // The size is a hint only: the file may grow or shrink while it is read.
+  std::size_t size = 0;
+  result.data.resize(static_cast<std::size_t>(status.st_size) + 1);
+  for (;;) {
+    if (size == result.data.size()) result.data.resize(result.data.size() * 2);
+    const ssize_t n = ::read(file.get(), result.data.data() + size, result.data.size() - size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      result.failure = SystemReason(errno);
+      return result;
+    }
+    if (n == 0) break;
+    size += static_cast<std::size_t>(n);
+  }
+  result.data.resize(size);
+  return result;
+}
+
+#else
+
+Bytes ReadBytes(const QString& path) {
+  Bytes result;
+  const QFileInfo info(path);
+  if (info.isDir()) {
+    result.failure = kFolderReason;
+    return result;
+  }
+  if (info.exists() && !info.isFile()) {
+    result.failure = kNotRegularReason;
+    return result;
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    result.failure = file.errorString();
+    return result;
+  }
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    result.failure = file.errorString();
+    return result;
+  }
+  result.data.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  return result;
+}
+
+#endif
+
+}  // namespace
+
+FileReadResult ReadMapTextFile(const QString& path) {
+  FileReadResult result;
+  try {
+    const Bytes bytes = ReadBytes(path);
+    if (bytes.failure) {
+      result.message = FailureMessage(path, *bytes.failure);
+      return result;
+    }
+    if (bytes.data.find('\0') != std::string::npos) {
+      result.message =
+          FailureMessage(path, QStringLiteral("It is not a text file: it holds NUL bytes"));
+      return result;
+    }
+    ReadResult read = ReadMapText(bytes.data);
+    result.info = std::move(read.info);
+    result.report = std::move(read.report);
+    result.ok = true;
+  } catch (const std::bad_alloc&) {
+    result.message = FailureMessage(path, QStringLiteral("Not enough memory"));
+  } catch (const std::exception& e) {
+    result.message = FailureMessage(path, QString::fromLocal8Bit(e.what()));
+  } catch (...) {
+    result.message = FailureMessage(path, QStringLiteral("Unexpected error"));
+  }
+  return result;
+}
+
+}  // namespace quillory

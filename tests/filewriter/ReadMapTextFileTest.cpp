@@ -1,0 +1,121 @@
+#include "ReadMapTextFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "MapText.h"
+#include "QuilloryConfig.h"
+
+namespace quillory {
+namespace {
+
+constexpr std::u16string_view kDate = u"06/15/1999";
+
+std::string Compiled(const MapInfo& info) {
+  return CompileAnsiMapText(info, kDate, ProgramVersion, HomePageAddress).bytes;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+struct Refusal {
+  const char* name;
+  // Puts something at `path` (or nothing) and returns the path to read.
+  std::function<QString(const QString& folder)> stage;
+  const char* reason;
+};
+
+std::ostream& operator<<(std::ostream& out, const Refusal& refusal) { return out << refusal.name; }
+
+class RefusedFile : public testing::TestWithParam<Refusal> {};
+
+TEST_P(RefusedFile, NamesThePathAndTheReason) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = GetParam().stage(dir.path());
+  const FileReadResult result = ReadMapTextFile(path);
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(
+      result.message.contains(QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"')))
+      << result.message.toStdString();
+  EXPECT_TRUE(result.message.contains(QLatin1String(GetParam().reason)))
+      << result.message.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReadMapTextFile, RefusedFile,
+    testing::Values(Refusal{"Missing",
+                            [](const QString& folder) { return folder + "/missing.txt"; },
+                            "No such file or directory"},
+                    Refusal{"InMissingFolder",
+                            [](const QString& folder) { return folder + "/no/map.txt"; },
+                            "No such file or directory"},
+                    Refusal{"Folder",
+                            [](const QString& folder) {
+                              QDir(folder).mkdir("maps.txt");
+                              return folder + "/maps.txt";
+                            },
+                            "It is a folder"},
+                    // A pipe with no writer: opening it must not wait for one.
+                    Refusal{"Pipe",
+                            [](const QString& folder) {
+                              const QString path = folder + "/pipe.txt";
+                              EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+                              return path;
+                            },
+                            "not a regular file"},
+                    Refusal{"Device", [](const QString&) { return QStringLiteral("/dev/zero"); },
+                            "not a regular file"},
+                    Refusal{"HoldsNul",
+                            [](const QString& folder) {
+                              const QString path = folder + "/binary.txt";
+                              WriteFile(path, QByteArray("Title : Keep\r\n\0rest\r\n", 20));
+                              return path;
+                            },
+                            "not a text file: it holds NUL bytes"}),
+    [](const testing::TestParamInfo<Refusal>& row) { return row.param.name; });
+
+TEST(ReadMapTextFile, GivesWhatTheReaderGivesForTheFilesBytes) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  MapInfo info;
+  info.Title = u"Castle Keep";
+  info.Credits = {u"Alex", u"Sam"};
+  info.Notes = u"Bring a rope.";
+  const std::string bytes = Compiled(info);
+  // Larger than any first guess at the size would read in one go, and behind a link.
+  std::string large = bytes;
+  while (large.size() < 300'000) large += "Difficulty Settings : hard\r\n";
+  const QString path = dir.filePath("large.txt");
+  WriteFile(path, QByteArray::fromStdString(large));
+  const QString link = dir.filePath("link.txt");
+  ASSERT_TRUE(QFile::link(path, link));
+
+  for (const QString& name : {path, link}) {
+    const FileReadResult result = ReadMapTextFile(name);
+    ASSERT_TRUE(result.ok) << result.message.toStdString();
+    EXPECT_TRUE(result.message.isEmpty());
+    const ReadResult expected = ReadMapText(large);
+    EXPECT_EQ(Compiled(result.info), Compiled(expected.info));
+    EXPECT_EQ(result.report.linesMovedToNotes, expected.report.linesMovedToNotes);
+  }
+
+  const QString empty = dir.filePath("empty.txt");
+  WriteFile(empty, {});
+  const FileReadResult result = ReadMapTextFile(empty);
+  ASSERT_TRUE(result.ok) << result.message.toStdString();
+  EXPECT_EQ(Compiled(result.info), Compiled(ReadMapText({}).info));
+}
+
+}  // namespace
+}  // namespace quillory
