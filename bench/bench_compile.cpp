@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AnsiCodePage.h"
+#include "Generators.h"
 #include "MapText.h"
 #include "SummaryReporter.h"
 
@@ -21,29 +22,8 @@ namespace {
 constexpr std::u16string_view kDate = u"06/15/1999";
 constexpr std::u16string_view kHomePage = u"https://quillory.example.org/";
 
-Text Number(int n) {
-  const std::string digits = std::to_string(n);
-  return Text(digits.begin(), digits.end());
-}
-
-// Ordinary prose: lines of 68 characters and CR LF, cut to `size` characters.
-MapInfo WithDescription(std::size_t size) {
-  constexpr std::u16string_view kLine =
-      u"The keep stands on a rock above the lake, two towers guard the gate\r\n";
-  MapInfo info;
-  info.Description.reserve(size + kLine.size());
-  while (info.Description.size() < size) info.Description.append(kLine);
-  info.Description.resize(size);
-  return info;
-}
-
-MapInfo WithEntries(EntryList MapInfo::*list, std::u16string_view what, int count) {
-  MapInfo info;
-  EntryList& entries = info.*list;
-  entries.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) entries.push_back(Text(what) + u" number " + Number(i));
-  return info;
-}
+using testsupport::WithDescription;
+using testsupport::WithEntries;
 
 // What WriteMapTextFile writes: the file compiled straight into the code page.
 std::string Compile(const MapInfo& info) {
@@ -68,7 +48,7 @@ std::vector<Case> Cases() {
                             {"Description/1MiB", std::size_t{1} << 20},
                             {"Description/16MiB", std::size_t{16} << 20}})
     cases.push_back({name, WithDescription(size)});
-  for (int count : {32767, 100000}) {
+  for (const std::size_t count : {std::size_t{32767}, std::size_t{100000}}) {
     const std::string n = std::to_string(count);
     cases.push_back(
         {std::string("Credits/") + n, WithEntries(&MapInfo::Credits, u"Credit", count)});

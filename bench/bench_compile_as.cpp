@@ -23,47 +23,28 @@
 
 #include "MapText.h"
 #include "MapTextFile.h"
+#include "QtGenerators.h"
 #include "SummaryReporter.h"
 #include "frmMain.h"
 
 namespace {
 
 constexpr double kGoal = 5.0;
-constexpr qsizetype kDescriptionCharacters = qsizetype{16} << 20;
-constexpr int kEntries = 100000;
+constexpr std::size_t kDescriptionCharacters = std::size_t{16} << 20;
+constexpr std::size_t kEntries = 100000;
 constexpr std::u16string_view kDate = u"06/15/1999";
 
-// Ordinary prose, one paragraph per line as typed with Enter: the snapshot gives each break back
-// as CR LF, and the description then holds 16 MiB of characters.
-QString Description() {
-  const QString line =
-      QStringLiteral("The keep stands on a rock above the lake, two towers guard the gate");
-  QString text;
-  text.reserve(kDescriptionCharacters);
-  while (text.size() + line.size() + 2 <= kDescriptionCharacters) {
-    text += line;
-    text += QLatin1Char('\n');
-  }
-  text += QString(kDescriptionCharacters - text.size() - 1, QLatin1Char('x'));
-  return text;
-}
-
-QStringList Entries(const QString& what) {
-  QStringList entries;
-  entries.reserve(kEntries);
-  for (int i = 0; i < kEntries; ++i)
-    entries << what + QStringLiteral(" number ") + QString::number(i);
-  return entries;
-}
-
 void Fill(quillory::frmMain& window) {
-  window.findChild<QPlainTextEdit*>(QStringLiteral("txtDesc"))->setPlainText(Description());
+  using namespace quillory::testsupport;
+  // One paragraph per line as typed with Enter: the snapshot gives each break back as CR LF.
+  window.findChild<QPlainTextEdit*>(QStringLiteral("txtDesc"))
+      ->setPlainText(QString::fromStdU16String(Prose(kDescriptionCharacters, u"\n")));
   window.findChild<QListWidget*>(QStringLiteral("List1"))
-      ->addItems(Entries(QStringLiteral("Credit")));
+      ->addItems(ToStringList(NumberedEntries(u"Credit", kEntries)));
   window.findChild<QListWidget*>(QStringLiteral("List2"))
-      ->addItems(Entries(QStringLiteral("Known bug")));
+      ->addItems(ToStringList(NumberedEntries(u"Known bug", kEntries)));
   window.findChild<QListWidget*>(QStringLiteral("List3"))
-      ->addItems(Entries(QStringLiteral("Other map")));
+      ->addItems(ToStringList(NumberedEntries(u"Other map", kEntries)));
 }
 
 struct Setting {

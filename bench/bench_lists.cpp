@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "ListBox.h"
+#include "QtGenerators.h"
 #include "frmMain.h"
 
 using quillory::frmMain;
@@ -18,12 +19,9 @@ using quillory::ListBox;
 namespace {
 
 QStringList MakeEntries(int count) {
-  QStringList entries;
-  entries.reserve(count);
   // Widths vary, so the widest-entry bookkeeping runs on every add, not only the first.
-  for (int i = 0; i < count; ++i)
-    entries << QStringLiteral("  Entry %1 %2 ").arg(i).arg(QString(i % 37, QLatin1Char('x')));
-  return entries;
+  return quillory::testsupport::ToStringList(
+      quillory::testsupport::EntriesOfVaryingWidth(static_cast<std::size_t>(count)));
 }
 
 struct ShownWindow {

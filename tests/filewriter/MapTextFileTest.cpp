@@ -28,6 +28,7 @@
 #include <string>
 
 #include "AnsiCodePage.h"
+#include "Generators.h"
 #include "MapText.h"
 #include "QuilloryConfig.h"
 
@@ -37,21 +38,9 @@ namespace {
 constexpr std::u16string_view kDate = u"06/15/1999";
 const QByteArray kOldBytes = "The old map text, which must survive.\r\n";
 
-// A description of about `size` characters in lines of 70, CR LF included.
-Text DescriptionOf(std::size_t size) {
-  constexpr std::u16string_view kLine =
-      u"The keep stands on a rock above the lake; two towers guard the gate.\r\n";
-  Text text;
-  text.reserve(size + kLine.size());
-  while (text.size() < size) text.append(kLine);
-  text.resize(size);
-  return text;
-}
-
 MapInfo FormWithDescription(std::size_t size) {
-  MapInfo info;
+  MapInfo info = testsupport::WithDescription(size);
   info.Title = u"Castle";
-  info.Description = DescriptionOf(size);
   return info;
 }
 
@@ -378,13 +367,9 @@ TEST(WriteMapTextFile, WritesHugeFormsWhole) {
 
   MapInfo info = FormWithDescription(16 << 20);
   info.Description += u"\r\nThe last line.";
-  for (int i = 0; i < 100000; ++i) {
-    const std::string number = std::to_string(i);
-    const Text n(number.begin(), number.end());
-    info.Credits.push_back(u"Credit " + n);
-    info.KnownBugs.push_back(u"Bug " + n);
-    info.OtherMaps.push_back(u"Map " + n);
-  }
+  info.Credits = testsupport::NumberedEntries(u"Credit", 100000);
+  info.KnownBugs = testsupport::NumberedEntries(u"Bug", 100000);
+  info.OtherMaps = testsupport::NumberedEntries(u"Map", 100000);
   const WriteResult result = WriteMapTextFile(target, info, kDate);
   ASSERT_TRUE(result.ok) << result.message.toStdString();
 
@@ -395,10 +380,10 @@ TEST(WriteMapTextFile, WritesHugeFormsWhole) {
   EXPECT_TRUE(bytes.toStdString() == expected);
   EXPECT_TRUE(
       bytes.contains("                             : The last line.\r\n"
-                     "Credits                      : Credit 0\r\n"));
-  EXPECT_TRUE(bytes.contains("                             : Credit 99999\r\n===="));
-  EXPECT_TRUE(bytes.contains("                        : Bug 99999\r\n\r\n===="));
-  EXPECT_TRUE(bytes.contains("    -- Map 99999\r\n\r\n===="));
+                     "Credits                      : Credit number 0\r\n"));
+  EXPECT_TRUE(bytes.contains("                             : Credit number 99999\r\n===="));
+  EXPECT_TRUE(bytes.contains("                        : Bug number 99999\r\n\r\n===="));
+  EXPECT_TRUE(bytes.contains("    -- Map number 99999\r\n\r\n===="));
 }
 
 }  // namespace
