@@ -4,6 +4,8 @@
 #include <QFontMetricsF>
 #include <cmath>
 
+#include "TwipsLayout.h"
+
 namespace quillory {
 
 int WholePixelsFromAdvance(double advancePixels) {

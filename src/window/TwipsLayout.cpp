@@ -5,8 +5,6 @@
 #include <cmath>
 #include <string>
 
-#include "EntryWidth.h"
-
 namespace quillory {
 
 int PixelsFromTwips(int twips) {

@@ -5,6 +5,9 @@
 
 namespace quillory {
 
+// Logical pixels are measured at 96 dpi: 1440 twips per inch make 15 twips per pixel.
+inline constexpr int TwipsPerPixel = 15;
+
 // A control's place in its container, in twips (1/1440 inch) as the window was designed. A width
 // and height of 0 mean the control is sized to its text.
 struct Placement {
