@@ -1,0 +1,238 @@
+#include "CommandLine.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QString>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <optional>
+#include <string_view>
+
+#include "LocalDate.h"
+#include "MapText.h"
+#include "MapTextFile.h"
+#include "QuilloryConfig.h"
+#include "ReadMapTextFile.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace quillory {
+
+namespace {
+
+enum ExitStatus : int { kSuccess = 0, kFileFailure = 1, kUsageError = 2 };
+
+// Enough to see what happened; a file in another script could list hundreds.
+constexpr std::size_t kShown = 20;
+
+const QString kStandardOutput = QStringLiteral("standard output");
+
+void Print(std::FILE* stream, const QString& text) {
+  const QByteArray bytes = text.toLocal8Bit();
+  std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+}
+
+void PrintError(const QString& message) {
+  Print(stderr,
+        QCoreApplication::applicationName() + QStringLiteral(": ") + message + QLatin1Char('\n'));
+}
+
+int UsageError(const QString& message) {
+  PrintError(message + QStringLiteral("\nTry '%1 --help' for more information.")
+                           .arg(QCoreApplication::applicationName()));
+  return kUsageError;
+}
+
+QString Quoted(const QString& path) {
+  return QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"');
+}
+
+QString ReplacedCharactersMessage(const QString& target, const std::vector<char32_t>& replaced) {
+  QString message = QStringLiteral(
+                        "%1: the file's code page cannot hold these characters, so each of them "
+                        "was written as '?':")
+                        .arg(target);
+  for (std::size_t i = 0; i < replaced.size() && i < kShown; ++i) {
+    const char32_t c = replaced[i];
+    message +=
+        QStringLiteral("\n  U+%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper();
+    if (QChar::isPrint(c)) message += QLatin1Char(' ') + QString::fromUcs4(&c, 1);
+  }
+  if (replaced.size() > kShown)
+    message += QStringLiteral("\n  ... and %1 more").arg(replaced.size() - kShown);
+  return message;
+}
+
+QString MovedLinesMessage(const QString& input, const std::vector<Text>& lines) {
+  QString message = lines.size() == 1
+                        ? QStringLiteral(
+                              "%1: 1 line went into no field and was added at the end "
+                              "of the notes:")
+                              .arg(Quoted(input))
+                        : QStringLiteral(
+                              "%1: %2 lines went into no field and were added at the "
+                              "end of the notes:")
+                              .arg(Quoted(input))
+                              .arg(lines.size());
+  for (std::size_t i = 0; i < lines.size() && i < kShown; ++i)
+    message += QStringLiteral("\n  ") + QString::fromStdU16String(lines[i]);
+  if (lines.size() > kShown)
+    message += QStringLiteral("\n  ... and %1 more").arg(lines.size() - kShown);
+  return message;
+}
+
+// The date a compile writes: today's, or the UTC day of SOURCE_DATE_EPOCH when that is set, so a
+// release script gets the same bytes on every run. Nothing when SOURCE_DATE_EPOCH is malformed.
+std::optional<Text> CompileDate() {
+  const QString epoch = qEnvironmentVariable("SOURCE_DATE_EPOCH");
+  if (epoch.isEmpty()) return TodayText();
+  bool ok = !epoch.startsWith(QLatin1Char('+'));
+  const qlonglong seconds = ok ? epoch.toLongLong(&ok) : 0;
+  if (!ok || seconds < 0) return std::nullopt;
+  const QDate date = QDate(1970, 1, 1).addDays(seconds / 86400);
+  if (!date.isValid()) return std::nullopt;
+  return DateText({date.year(), date.month(), date.day()}, LocaleDateSeparator().toStdU16String());
+}
+
+int WriteStandardOutput(const MapInfo& info, std::u16string_view date) {
+  try {
+    const AnsiText ansi = CompileAnsiMapText(info, date, ProgramVersion, HomePageAddress);
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY);  // The file's own CR LF, not a translation of them.
+#endif
+    std::fwrite(ansi.bytes.data(), 1, ansi.bytes.size(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      PrintError(QStringLiteral("Could not write %1: %2")
+                     .arg(kStandardOutput, QString::fromLocal8Bit(std::strerror(errno))));
+      return kFileFailure;
+    }
+    if (!ansi.replaced.empty())
+      PrintError(ReplacedCharactersMessage(kStandardOutput, ansi.replaced));
+  } catch (const std::bad_alloc&) {
+    PrintError(QStringLiteral("Could not write %1: Not enough memory").arg(kStandardOutput));
+    return kFileFailure;
+  }
+  return kSuccess;
+}
+
+int WriteFile(const QString& path, const MapInfo& info, std::u16string_view date) {
+  const WriteResult result = WriteMapTextFile(path, info, date);
+  if (!result.ok) {
+    PrintError(result.message);
+    return kFileFailure;
+  }
+  if (!result.replaced.empty())
+    PrintError(ReplacedCharactersMessage(Quoted(path), result.replaced));
+  return kSuccess;
+}
+
+int Compile(const QString& input, const std::optional<QString>& output) {
+  const std::optional<Text> date = CompileDate();
+  if (!date)
+    return UsageError(QStringLiteral("SOURCE_DATE_EPOCH must be a whole number of seconds since "
+                                     "1970-01-01 00:00 UTC, not \"%1\"")
+                          .arg(qEnvironmentVariable("SOURCE_DATE_EPOCH")));
+
+  const FileReadResult read = ReadMapTextFile(input);
+  if (!read.ok) {
+    PrintError(read.message);
+    return kFileFailure;
+  }
+  if (!read.report.linesMovedToNotes.empty())
+    PrintError(MovedLinesMessage(input, read.report.linesMovedToNotes));
+
+  return output ? WriteFile(*output, read.info, *date) : WriteStandardOutput(read.info, *date);
+}
+
+bool IsCommandLineOption(std::string_view argument) {
+  for (const std::string_view name : {"--compile", "--output"})
+    if (argument == name || (argument.starts_with(name) && argument.size() > name.size() &&
+                             argument[name.size()] == '='))
+      return true;
+  for (const std::string_view name : {"-h", "-?", "--help", "--help-all", "-v", "--version"})
+    if (argument == name) return true;
+  return false;
+}
+
+}  // namespace
+
+bool WantsCommandLine(int argc, char* argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--") return false;
+    if (IsCommandLineOption(argument)) return true;
+  }
+  return false;
+}
+
+int RunCommandLine(int argc, char* argv[]) {
+  try {
+    const QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quillory"));
+    QCoreApplication::setApplicationVersion(QString::fromStdU16String(VersionText()));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Writes the description file released with a game map.\n\n"
+                       "With --compile, reads INPUT (a map text file or a hand-filled "
+                       "\"Label : value\" template) and writes its map text file, with no window. "
+                       "Otherwise opens the window, with FILE read into the form when one is "
+                       "given.\n\n"
+                       "The date written is today's, or the UTC day of SOURCE_DATE_EPOCH "
+                       "(seconds since 1970-01-01) when that is set.\n\n"
+                       "Exit status: 0 on success, 1 when a file cannot be read or written, 2 on a "
+                       "usage error."));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    const QCommandLineOption compileOption(
+        QStringLiteral("compile"),
+        QStringLiteral("Compile the map text file from INPUT, without opening the window."),
+        QStringLiteral("INPUT"));
+    const QCommandLineOption outputOption(
+        QStringLiteral("output"),
+        QStringLiteral("Write the map text file to OUTPUT (replaced safely: on a failure the old "
+                       "file stays as it was) instead of standard output."),
+        QStringLiteral("OUTPUT"));
+    parser.addOption(compileOption);
+    parser.addOption(outputOption);
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("A map text file to open in the window."),
+                                 QStringLiteral("[FILE]"));
+
+    if (!parser.parse(QCoreApplication::arguments())) return UsageError(parser.errorText());
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
+      Print(stdout, parser.helpText());
+      return std::fflush(stdout) == 0 ? kSuccess : kFileFailure;
+    }
+    if (parser.isSet(versionOption)) {
+      Print(stdout, QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
+                                                  QCoreApplication::applicationVersion()));
+      return std::fflush(stdout) == 0 ? kSuccess : kFileFailure;
+    }
+
+    const QStringList inputs = parser.values(compileOption);
+    const QStringList outputs = parser.values(outputOption);
+    if (inputs.isEmpty()) return UsageError(QStringLiteral("--output needs --compile INPUT"));
+    if (inputs.size() > 1) return UsageError(QStringLiteral("--compile takes one INPUT"));
+    if (outputs.size() > 1) return UsageError(QStringLiteral("--output takes one OUTPUT"));
+    if (!parser.positionalArguments().isEmpty())
+      return UsageError(QStringLiteral("unexpected argument \"%1\": --compile reads INPUT and "
+                                       "opens no window")
+                            .arg(parser.positionalArguments().constFirst()));
+    return Compile(inputs.constFirst(),
+                   outputs.isEmpty() ? std::nullopt : std::optional<QString>(outputs.constFirst()));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quillory: %s\n", e.what());
+    return kFileFailure;
+  }
+}
+
+}  // namespace quillory

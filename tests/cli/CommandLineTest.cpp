@@ -1,0 +1,237 @@
+// The program run as a process, the way a release script runs it: no display, no Qt platform
+// chosen, in a temporary folder.
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "MapText.h"
+#include "MapTextReader.h"
+#include "QuilloryConfig.h"
+
+namespace quillory {
+namespace {
+
+struct Outcome {
+  int exitCode = -1;
+  QByteArray out;
+  QByteArray err;
+};
+
+// The program's own file for a small form, dated long ago: its date line is rewritten on compile.
+std::string OwnFile() {
+  MapInfo info;
+  info.Title = u"Castle Keep";
+  info.Author = u"Jane Mapper";
+  info.Description = u"A small castle.\r\nTwo flags.";
+  info.Credits = {u"Alex", u"Sam"};
+  return CompileAnsiMapText(info, u"01/02/2003", ProgramVersion, HomePageAddress).bytes;
+}
+
+// What a compile of `input` must write for `date`.
+std::string Expected(const std::string& input, std::u16string_view date) {
+  return CompileAnsiMapText(ReadMapText(input).info, date, ProgramVersion, HomePageAddress).bytes;
+}
+
+Text Today() {
+  const QDate today = QDate::currentDate();
+  return DateText({today.year(), today.month(), today.day()}, u"/");
+}
+
+class CommandLine : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.isValid());
+    Put("in.txt", OwnFile());
+  }
+
+  QString Path(const QString& name) const { return folder_.filePath(name); }
+
+  void Put(const QString& name, const std::string& bytes) const {
+    QFile file(Path(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())),
+              static_cast<qint64>(bytes.size()));
+  }
+
+  std::optional<std::string> Bytes(const QString& name) const {
+    QFile file(Path(name));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return file.readAll().toStdString();
+  }
+
+  // Runs the program with `arguments` in the folder, with SOURCE_DATE_EPOCH set to `epoch` when
+  // given; `environment` adds or replaces more variables.
+  Outcome Quillory(const QStringList& arguments, const std::optional<QString>& epoch = std::nullopt,
+                   const QStringList& environment = {}, const QString& stdoutFile = {}) const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "SOURCE_DATE_EPOCH"})
+      env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    if (epoch) env.insert(QStringLiteral("SOURCE_DATE_EPOCH"), *epoch);
+    for (const QString& variable : environment)
+      env.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(folder_.path());
+    if (!stdoutFile.isEmpty()) process.setStandardOutputFile(stdoutFile);
+    process.start(QStringLiteral(QUILLORY_PROGRAM), arguments);
+    Outcome run;
+    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit) {
+      ADD_FAILURE() << "quillory did not finish normally: " << process.errorString().toStdString()
+                    << "\n"
+                    << process.readAllStandardError().toStdString();
+      return run;
+    }
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+  }
+
+  QTemporaryDir folder_;
+};
+
+// 2025-06-15 23:59:59 UTC: already the 16th east of Greenwich, so a local-time reading shows.
+const QString kEpoch = QStringLiteral("1750031999");
+constexpr std::u16string_view kEpochDate = u"06/15/2025";
+const QStringList kFarEast = {QStringLiteral("TZ=<+14>-14")};
+
+TEST_F(CommandLine, WritesTheCompiledFormToOutputOrStandardOutput) {
+  const std::string expected = Expected(OwnFile(), kEpochDate);
+  const QStringList toFile = {"--compile", "in.txt", "--output", "out.txt"};
+  // Two runs each: the pinned date gives the same bytes every time.
+  for (int i = 0; i < 2; ++i) {
+    const Outcome written = Quillory(toFile, kEpoch, kFarEast);
+    EXPECT_EQ(written.exitCode, 0) << written.err.toStdString();
+    EXPECT_EQ(written.out, "");
+    EXPECT_EQ(written.err, "");
+    EXPECT_EQ(Bytes("out.txt"), expected);
+
+    const Outcome printed = Quillory({"--compile", "in.txt"}, kEpoch, kFarEast);
+    EXPECT_EQ(printed.exitCode, 0) << printed.err.toStdString();
+    EXPECT_EQ(printed.out.toStdString(), expected);
+    EXPECT_EQ(printed.err, "");
+  }
+  // An option's value may follow an equals sign; the output may replace the input itself.
+  const Outcome inPlace = Quillory({"--compile=in.txt", "--output=in.txt"}, kEpoch);
+  EXPECT_EQ(inPlace.exitCode, 0) << inPlace.err.toStdString();
+  EXPECT_EQ(Bytes("in.txt"), expected);
+}
+
+TEST_F(CommandLine, DatesTodayWithoutSourceDateEpoch) {
+  const Text before = Today();
+  for (const std::optional<QString>& epoch : {std::optional<QString>(), std::optional(QString())}) {
+    const Outcome run = Quillory({"--compile", "in.txt"}, epoch);
+    const Text after = Today();
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const std::string out = run.out.toStdString();
+    EXPECT_TRUE(out == Expected(OwnFile(), before) || out == Expected(OwnFile(), after)) << out;
+  }
+}
+
+TEST_F(CommandLine, DatesWithTheLocalesSeparator) {
+  const QString locales = qEnvironmentVariable("LOCPATH");
+  if (locales.isEmpty()) GTEST_SKIP() << "no compiled test locales";
+  const Outcome run = Quillory({"--compile", "in.txt"}, kEpoch,
+                               {"LOCPATH=" + locales, QStringLiteral("LC_ALL=de_DE.UTF-8")});
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(run.out.toStdString(), Expected(OwnFile(), u"06.15.2025"));
+}
+
+struct Failure {
+  const char* name;
+  QStringList arguments;
+  std::optional<QString> epoch;
+  int exitCode;
+  std::vector<const char*> messages;  // Each must appear on standard error.
+};
+
+std::ostream& operator<<(std::ostream& out, const Failure& failure) { return out << failure.name; }
+
+class CommandLineFailure : public CommandLine, public testing::WithParamInterface<Failure> {};
+
+TEST_P(CommandLineFailure, ExitsWithItsStatusAndSaysWhy) {
+  const Failure& failure = GetParam();
+  const Outcome run = Quillory(failure.arguments, failure.epoch);
+  EXPECT_EQ(run.exitCode, failure.exitCode);
+  EXPECT_EQ(run.out, "");
+  for (const char* message : failure.messages)
+    EXPECT_TRUE(run.err.contains(message)) << "missing \"" << message << "\" in:\n"
+                                           << run.err.toStdString();
+  EXPECT_FALSE(QFile::exists(Path("out.txt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, CommandLineFailure,
+    testing::Values(
+        Failure{"MissingInput",
+                {"--compile", "missing.txt", "--output", "out.txt"},
+                kEpoch,
+                1,
+                {"\"missing.txt\"", "No such file or directory"}},
+        Failure{"InputIsAFolder", {"--compile", "."}, kEpoch, 1, {"\".\"", "folder"}},
+        Failure{"OutputInMissingFolder",
+                {"--compile", "in.txt", "--output", "nodir/out.txt"},
+                kEpoch,
+                1,
+                {"\"nodir/out.txt\"", "No such file or directory"}},
+        Failure{"UnknownOption",
+                {"--compile", "in.txt", "--output", "out.txt", "--bogus"},
+                kEpoch,
+                2,
+                {"Unknown option 'bogus'", "--help"}},
+        Failure{"MissingValue", {"--compile"}, kEpoch, 2, {"--compile"}},
+        Failure{"OutputWithoutCompile", {"--output", "out.txt"}, kEpoch, 2, {"--compile INPUT"}},
+        Failure{"TwoInputs",
+                {"--compile", "in.txt", "--compile", "in.txt", "--output", "out.txt"},
+                kEpoch,
+                2,
+                {"one INPUT"}},
+        Failure{"FileBesideCompile",
+                {"--compile", "in.txt", "--output", "out.txt", "extra.txt"},
+                kEpoch,
+                2,
+                {"\"extra.txt\""}},
+        Failure{"MalformedSourceDateEpoch",
+                {"--compile", "in.txt", "--output", "out.txt"},
+                QStringLiteral("12.5"),
+                2,
+                {"SOURCE_DATE_EPOCH", "\"12.5\""}},
+        Failure{"NegativeSourceDateEpoch",
+                {"--compile", "in.txt", "--output", "out.txt"},
+                QStringLiteral("-1"),
+                2,
+                {"SOURCE_DATE_EPOCH", "\"-1\""}}),
+    [](const testing::TestParamInfo<Failure>& row) { return row.param.name; });
+
+TEST_F(CommandLine, SaysWhenStandardOutputCannotBeWritten) {
+  const Outcome run = Quillory({"--compile", "in.txt"}, kEpoch, {}, QStringLiteral("/dev/full"));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.err.contains("standard output: No space left on device"))
+      << run.err.toStdString();
+}
+
+TEST_F(CommandLine, HelpAndVersion) {
+  const Outcome help = Quillory({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* text : {"--compile <INPUT>", "--output <OUTPUT>", "[FILE]", "SOURCE_DATE_EPOCH",
+                           "--version", "Exit status"})
+    EXPECT_TRUE(help.out.contains(text)) << "missing " << text << " in:\n"
+                                         << help.out.toStdString();
+
+  const Outcome version = Quillory({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out.toStdString(),
+            "quillory " + QString::fromStdU16String(VersionText()).toStdString() + "\n");
+}
+
+}  // namespace
+}  // namespace quillory
