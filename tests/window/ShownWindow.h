@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include "WindowTestSupport.h"
@@ -12,6 +14,31 @@ inline QStringList Items(const QComboBox& box) {
   QStringList items;
   for (int i = 0; i < box.count(); ++i) items << box.itemText(i);
   return items;
+}
+
+// Fills the save dialog's file name box with `path` and presses Enter. (Typing it key by key would
+// open the box's completion list, which takes the Enter.)
+inline void EnterFileName(QFileDialog* dialog, const QString& path) {
+  auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  name->setText(path);
+  QTest::keyClick(name, Qt::Key_Return);
+}
+
+// The next save dialog is answered with `path`.
+inline void AnswerSaveDialog(const QString& path) {
+  WhenModalShows<QFileDialog>([path](QFileDialog* dialog) { EnterFileName(dialog, path); });
+}
+
+inline void CancelSaveDialog() {
+  WhenModalShows<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+}
+
+// Answers the next message box with `button` and keeps its text in `text`.
+inline void AnswerMessageBox(QMessageBox::StandardButton button, QString* text = nullptr) {
+  WhenModalShows<QMessageBox>([button, text](QMessageBox* box) {
+    if (text) *text = box->text();
+    box->button(button)->click();
+  });
 }
 
 // A window on screen with handy access to its controls.
@@ -34,4 +61,9 @@ struct ShownWindow {
     TypeText(control, text);
   }
   void Click(const char* name) { QTest::mouseClick(Get<QPushButton>(name), Qt::LeftButton); }
+  // Compile As, the save dialog answered with `path`.
+  void CompileAs(const QString& path) {
+    AnswerSaveDialog(path);
+    Click("Command3");
+  }
 };

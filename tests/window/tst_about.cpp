@@ -7,22 +7,16 @@
 #include <QtTest>
 
 #include "QuilloryConfig.h"
+#include "ShownWindow.h"
 #include "TabControl.h"
-#include "WindowTestSupport.h"
-#include "frmMain.h"
-
-using quillory::frmMain;
 
 namespace {
 
-struct Window {
-  frmMain w;
-  quillory::TabControl* tabs = w.findChild<quillory::TabControl*>(QStringLiteral("SSTab1"));
-  QLabel* hint = w.findChild<QLabel*>(QStringLiteral("lblOver"));
+struct Window : ShownWindow {
+  quillory::TabControl* tabs = Get<quillory::TabControl>("SSTab1");
+  QLabel* hint = Get<QLabel>("lblOver");
 
   Window() {
-    w.show();
-    if (!QTest::qWaitForWindowExposed(&w)) qWarning("the window was not shown");
     tabs->setCurrentIndex(3);
     QCoreApplication::processEvents();
   }
@@ -67,9 +61,8 @@ class AboutTest : public QObject {
 };
 
 void AboutTest::versionIsShownFromTheStart() {
-  frmMain w;
-  w.show();
-  QCOMPARE(w.findChild<QLabel*>(QStringLiteral("lblversion"))->text(), QStringLiteral("v1.10"));
+  ShownWindow win;
+  QCOMPARE(win.Get<QLabel>("lblversion")->text(), QStringLiteral("v1.10"));
 }
 
 void AboutTest::hintFollowsThePointer_data() {

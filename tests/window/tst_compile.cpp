@@ -76,36 +76,7 @@ QByteArray ExpectedFile(const char* layout) {
   return text;
 }
 
-// Fills the save dialog's file name box with `path` and presses Enter. (Typing it key by key would
-// open the box's completion list, which takes the Enter.)
-void EnterFileName(QFileDialog* dialog, const QString& path) {
-  auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-  name->setText(path);
-  QTest::keyClick(name, Qt::Key_Return);
-}
-
-void AnswerSaveDialog(const QString& path) {
-  WhenModalShows<QFileDialog>([path](QFileDialog* dialog) { EnterFileName(dialog, path); });
-}
-
-void CancelSaveDialog() {
-  WhenModalShows<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
-}
-
-// Answers the next message box with `button` and keeps its text in `text`.
-void AnswerMessageBox(QMessageBox::StandardButton button, QString* text = nullptr) {
-  WhenModalShows<QMessageBox>([button, text](QMessageBox* box) {
-    if (text) *text = box->text();
-    box->button(button)->click();
-  });
-}
-
-struct Window : ShownWindow {
-  void CompileAs(const QString& path) {
-    AnswerSaveDialog(path);
-    Click("Command3");
-  }
-};
+using Window = ShownWindow;
 
 }  // namespace
 

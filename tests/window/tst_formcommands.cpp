@@ -2,7 +2,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -85,12 +84,7 @@ void FormCommandsTest::newThenCompileWritesTheEmptiedForm() {
   win.Type("txtMisc_0", QStringLiteral("Castle"));
   win.Type("cboBot", QStringLiteral("Yes"));
   win.w.AppendEntry(win.Get<ListBox>("List1"), QStringLiteral("Jane"));
-  WhenModalShows<QFileDialog>([path](QFileDialog* dialog) {
-    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    name->setText(path);
-    QTest::keyClick(name, Qt::Key_Return);
-  });
-  win.Click("Command3");
+  win.CompileAs(path);
   QVERIFY(Contents(path).contains("Castle"));
 
   win.Click("Command2");

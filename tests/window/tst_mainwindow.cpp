@@ -127,8 +127,8 @@ class MainWindowTest : public QObject {
 };
 
 void MainWindowTest::startsWithInitialValues() {
-  frmMain w;
-  w.show();
+  ShownWindow win;
+  frmMain& w = win.w;
 
   QCOMPARE(w.Snapshot(), quillory::MapInfo{});
   QCOMPARE(w.findChild<QPlainTextEdit*>("txtLegal")->toPlainText(),
@@ -155,9 +155,8 @@ void MainWindowTest::startsWithInitialValues() {
 }
 
 void MainWindowTest::windowIsFixedAndCentred() {
-  frmMain w;
-  w.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  ShownWindow win;
+  frmMain& w = win.w;
 
   QCOMPARE(w.windowTitle(), QStringLiteral("QRY -- Quillory"));
   QCOMPARE(w.size(), QSize(610, 346));
@@ -169,9 +168,8 @@ void MainWindowTest::windowIsFixedAndCentred() {
 }
 
 void MainWindowTest::layoutShowsEveryTextWithoutOverlap() {
-  frmMain w;
-  w.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  ShownWindow win;
+  frmMain& w = win.w;
   auto* tabs = w.findChild<TabControl*>("SSTab1");
   QTabBar* strip = tabs->tabBar();
 
@@ -204,9 +202,8 @@ void MainWindowTest::choiceBoxKeepsTextAsTyped_data() {
 void MainWindowTest::choiceBoxKeepsTextAsTyped() {
   QFETCH(QString, name);
   QFETCH(QString, typed);
-  frmMain w;
-  w.show();
-  QVERIFY(QTest::qWaitForWindowActive(&w));
+  ShownWindow win;
+  frmMain& w = win.w;
   w.findChild<TabControl*>("SSTab1")->setCurrentIndex(1);
   auto* box = w.findChild<QComboBox*>(name);
   const QStringList choices = Items(*box);
@@ -224,9 +221,8 @@ void MainWindowTest::choiceBoxKeepsTextAsTyped() {
 }
 
 void MainWindowTest::multiLineBoxGivesBackTyping() {
-  frmMain w;
-  w.show();
-  QVERIFY(QTest::qWaitForWindowActive(&w));
+  ShownWindow win;
+  frmMain& w = win.w;
   auto* box = w.findChild<QPlainTextEdit*>("txtDesc");
   box->setFocus();
 
@@ -262,16 +258,16 @@ void MainWindowTest::multiLineBoxGivesBackPastedText_data() {
 void MainWindowTest::multiLineBoxGivesBackPastedText() {
   QFETCH(QString, pasted);
   QFETCH(QString, expected);
-  frmMain w;
+  ShownWindow win;
+  frmMain& w = win.w;
   auto* box = w.findChild<QPlainTextEdit*>("txtNotes");
   box->insertPlainText(pasted);
   QCOMPARE(QString::fromStdU16String(w.Snapshot().Notes), expected);
 }
 
 void MainWindowTest::multiLineBoxScrollsSideways() {
-  frmMain w;
-  w.show();
-  QVERIFY(QTest::qWaitForWindowActive(&w));
+  ShownWindow win;
+  frmMain& w = win.w;
   auto* box = w.findChild<QPlainTextEdit*>("txtDesc");
   box->setFocus();
   QTest::keyClicks(box, QString(200, QLatin1Char('w')));
@@ -284,7 +280,8 @@ void MainWindowTest::multiLineBoxScrollsSideways() {
 
 // Qt's line edits stop at 32,767 characters unless told otherwise; a long paste must arrive whole.
 void MainWindowTest::singleLineFieldsHoldLongText() {
-  frmMain w;
+  ShownWindow win;
+  frmMain& w = win.w;
   const QString longText(40000, QLatin1Char('x'));
   for (QLineEdit* field : w.findChildren<QLineEdit*>()) field->setText(longText);
   const quillory::MapInfo info = w.Snapshot();
