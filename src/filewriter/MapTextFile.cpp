@@ -1,14 +1,32 @@
 #include "MapTextFile.h"
 
 #include <QDir>
-#include <QSaveFile>
+#include <QFile>
+#include <QFileInfo>
 #include <exception>
 #include <new>
 #include <optional>
+#include <string>
 
 #include "AnsiCodePage.h"
 #include "MapText.h"
 #include "QuilloryConfig.h"
+
+#ifdef _WIN32
+#include <QDateTime>
+#include <QSaveFile>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
+#endif
 
 namespace quillory {
 
@@ -18,9 +36,14 @@ QString FailureMessage(const QString& path, const QString& reason) {
   return QStringLiteral("Could not write \"%1\": %2").arg(QDir::toNativeSeparators(path), reason);
 }
 
-// Hands every byte to the file and flushes it. A short write (some bytes taken, then the disk
-// filled or the size limit hit) carries no reason of its own, so the rest is tried once more: that
-// attempt fails outright and says why.
+#ifdef _WIN32
+
+FileStamp StampOf(const QFileInfo& info) {
+  return {info.size(), info.lastModified().toMSecsSinceEpoch() * 1000000};
+}
+
+// Hands every byte to the file and flushes it. A short write carries no reason of its own, so the
+// rest is tried once more: that attempt fails outright and says why.
 bool WriteWhole(QSaveFile& file, const std::string& bytes) {
   const char* data = bytes.data();
   auto left = static_cast<qint64>(bytes.size());
@@ -33,46 +56,355 @@ bool WriteWhole(QSaveFile& file, const std::string& bytes) {
   return file.flush() || file.flush();
 }
 
-// The reason is taken from the first call that fails: once one has, the later ones fail too and
-// often only say "Unknown error". Returns nothing on success.
-std::optional<QString> Replace(const QString& path, const std::string& bytes) {
+// QSaveFile on Windows flushes the file to the disk before it moves it into place.
+std::optional<QString> WriteBytes(const QString& path, const std::string& bytes, FileStamp* stamp) {
   QSaveFile file(path);
-  // Without a temporary file beside the target there is no safe way to replace it, so never fall
-  // back to writing the target in place (that would cut the old file on a failure).
   file.setDirectWriteFallback(false);
   if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-
-  // Qt buffers writes under 16 KiB and its commit() can miss a failed final flush, leaving an empty
-  // or cut file in place of the old one. Checking the write and the flush first closes that gap.
   if (!WriteWhole(file, bytes)) {
     const QString reason = file.errorString();
     file.cancelWriting();
-    return reason;  // The temporary file goes with `file`.
+    return reason;
   }
   if (!file.commit()) return file.errorString();
+  *stamp = StampOf(QFileInfo(path));
   return std::nullopt;
 }
 
+#else
+
+constexpr int kMaxLinkHops = 40;  // as the kernel follows at most 40 links in one path
+
+QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+FileStamp StampOf(const struct stat& st) {
+#ifdef __APPLE__
+  const timespec& modified = st.st_mtimespec;
+#else
+  const timespec& modified = st.st_mtim;
+#endif
+  return {static_cast<qint64>(st.st_size),
+          static_cast<qint64>(modified.tv_sec) * 1000000000 + modified.tv_nsec};
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes now and says whether the close reported an error (it can carry a late write error).
+  int Close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Writes all of `bytes` at `offset`; 0 or the errno of the call that failed. A short write is
+// followed by another, which then fails and says why (the disk is full, the size limit is hit).
+int WriteAt(int fd, const char* data, std::size_t size, off_t offset) {
+  while (size > 0) {
+    const ssize_t written = ::pwrite(fd, data, size, offset);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return EIO;
+    data += written;
+    size -= static_cast<std::size_t>(written);
+    offset += written;
+  }
+  return 0;
+}
+
+int Sync(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+// The kernel's protected_symlinks rule: in a sticky folder that everyone may write to, a link is
+// followed only by its owner or when the folder's owner owns it too. Anyone could have planted
+// it there to make this program write a file of the follower's elsewhere.
+bool IsProtectedLink(const std::string& link, const struct stat& linkStat) {
+  struct stat folder;
+  if (::stat(FolderOf(link).c_str(), &folder) != 0) return false;
+  const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+  return shared && linkStat.st_uid != ::geteuid() && linkStat.st_uid != folder.st_uid;
+}
+
+struct Target {
+  std::string path;  // never a symbolic link
+  bool exists = false;
+  struct stat st {};
+};
+
+// Follows symbolic links at the end of `path` to what they name, the way the kernel would.
+std::optional<QString> Resolve(std::string path, Target* target) {
+  for (int hops = 0;; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT) return SystemReason(errno);
+      target->path = path;
+      return std::nullopt;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      *target = {path, true, st};
+      return std::nullopt;
+    }
+    if (hops == kMaxLinkHops) return SystemReason(ELOOP);
+    if (IsProtectedLink(path, st))
+      return QStringLiteral(
+          "it is a symbolic link in a shared folder, owned by another user; it is not followed");
+    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
+    if (length < 0) return SystemReason(errno);
+    link.resize(static_cast<std::size_t>(length));
+    path = link.starts_with('/') ? link : FolderOf(path) + '/' + link;
+  }
+}
+
+QString NotARegularFile(mode_t mode) {
+  if (S_ISDIR(mode)) return SystemReason(EISDIR);
+  const char* what = S_ISFIFO(mode)   ? "a named pipe (FIFO)"
+                     : S_ISCHR(mode)  ? "a character device"
+                     : S_ISBLK(mode)  ? "a block device"
+                     : S_ISSOCK(mode) ? "a socket"
+                                      : "not a file";
+  return QStringLiteral("it is %1, not a regular file").arg(QLatin1String(what));
+}
+
+// A new file beside the target: "." and the target's name, cut to fit the longest name a folder
+// takes, and six random characters.
+Descriptor CreateTemporary(int folder, const std::string& targetName, std::string* name,
+                           int* error) {
+  constexpr std::size_t kNameMax = 255;
+  constexpr std::size_t kSuffix = 7;  // ".XXXXXX"
+  std::string base = "." + targetName;
+  if (base.size() > kNameMax - kSuffix) {
+    base.resize(kNameMax - kSuffix);
+    // Never cut a UTF-8 sequence: some file systems take only valid names.
+    while (!base.empty() && (static_cast<unsigned char>(base.back()) & 0xC0) == 0x80)
+      base.pop_back();
+    if (!base.empty() && (static_cast<unsigned char>(base.back()) & 0x80)) base.pop_back();
+  }
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = base + '.';
+    for (std::size_t i = 0; i + 1 < kSuffix; ++i)
+      candidate += kLetters[QRandomGenerator::global()->bounded(62)];
+    const int fd = ::openat(folder, candidate.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0) {
+      *name = candidate;
+      return Descriptor(fd);
+    }
+    if (errno != EEXIST) break;
+  }
+  *error = errno;
+  return Descriptor();
+}
+
+// Gives the new file the old one's owner, group, extended attributes and mode bits (setuid,
+// setgid and sticky included). False when any of them cannot be kept.
+bool CopyMetadata(const Target& old, int fd) {
+  struct stat now;
+  if (::fstat(fd, &now) != 0) return false;
+  if ((now.st_uid != old.st.st_uid || now.st_gid != old.st.st_gid) &&
+      ::fchown(fd, old.st.st_uid, old.st.st_gid) != 0)
+    return false;
+#ifdef __linux__
+  const ssize_t listSize = ::llistxattr(old.path.c_str(), nullptr, 0);
+  if (listSize < 0 && errno != ENOTSUP) return false;
+  if (listSize > 0) {
+    std::string names(static_cast<std::size_t>(listSize), '\0');
+    const ssize_t got = ::llistxattr(old.path.c_str(), names.data(), names.size());
+    if (got < 0) return false;
+    names.resize(static_cast<std::size_t>(got));
+    for (std::size_t at = 0; at < names.size();) {
+      const char* attribute = names.c_str() + at;
+      at += std::strlen(attribute) + 1;
+      const ssize_t valueSize = ::lgetxattr(old.path.c_str(), attribute, nullptr, 0);
+      if (valueSize < 0) return false;
+      std::string value(static_cast<std::size_t>(valueSize), '\0');
+      const ssize_t read = ::lgetxattr(old.path.c_str(), attribute, value.data(), value.size());
+      if (read < 0 ||
+          ::fsetxattr(fd, attribute, value.data(), static_cast<std::size_t>(read), 0) != 0)
+        return false;
+    }
+  }
+#endif
+  // Last, as a change of owner clears setuid and setgid.
+  if (::fchmod(fd, old.st.st_mode & 07777) != 0 || ::fstat(fd, &now) != 0) return false;
+  // The kernel silently drops setgid for a group the process is not in: check what stuck.
+  return (now.st_mode & 07777) == (old.st.st_mode & 07777) && now.st_uid == old.st.st_uid &&
+         now.st_gid == old.st.st_gid;
+}
+
+// Writes `bytes` as the whole content of the open file and syncs it; 0 or the errno.
+int WriteWholeFile(int fd, const std::string& bytes) {
+  if (const int error = WriteAt(fd, bytes.data(), bytes.size(), 0)) return error;
+  if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) return errno;
+  return Sync(fd);
+}
+
+// The in-place rule: a file that cannot be replaced without losing what it is (its owner, its
+// other hard links) or beside which no new file can be made is rewritten where it stands. Its old
+// text is kept in memory first, and if any step of the rewrite fails it is written back and
+// synced, and the message says whether that worked.
+std::optional<QString> WriteInPlace(const Target& target, const std::string& bytes,
+                                    FileStamp* stamp) {
+  Descriptor fd(::open(target.path.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.valid()) return SystemReason(errno);
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return SystemReason(errno);
+  if (!S_ISREG(st.st_mode)) return NotARegularFile(st.st_mode);
+
+  std::string old(static_cast<std::size_t>(st.st_size), '\0');
+  std::size_t have = 0;
+  for (;;) {
+    if (have == old.size()) old.resize(old.size() + 65536);
+    const ssize_t n =
+        ::pread(fd.get(), old.data() + have, old.size() - have, static_cast<off_t>(have));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return SystemReason(errno);
+    if (n == 0) break;
+    have += static_cast<std::size_t>(n);
+  }
+  old.resize(have);
+
+  if (const int error = WriteWholeFile(fd.get(), bytes)) {
+    const int restoreError = WriteWholeFile(fd.get(), old);
+    const QString reason = SystemReason(error);
+    if (restoreError == 0) return reason + QStringLiteral(". The old text was restored.");
+    return reason + QStringLiteral(". The old text could not be restored either: %1.")
+                        .arg(SystemReason(restoreError));
+  }
+  if (::fstat(fd.get(), &st) != 0) return SystemReason(errno);
+  *stamp = StampOf(st);
+  if (const int error = fd.Close()) return SystemReason(error);
+  return std::nullopt;
+}
+
+// Writes `bytes` into the new file `tempName`, syncs it, moves it over `targetName` and syncs the
+// folder, so that both the bytes and the name survive a crash. The new file goes on any failure.
+std::optional<QString> MoveIntoPlace(int folder, Descriptor& temp, const std::string& tempName,
+                                     const std::string& targetName, const std::string& bytes,
+                                     FileStamp* stamp) {
+  int error = WriteAt(temp.get(), bytes.data(), bytes.size(), 0);
+  if (!error) error = Sync(temp.get());
+  struct stat st {};
+  if (!error && ::fstat(temp.get(), &st) != 0) error = errno;
+  if (const int closeError = temp.Close(); !error) error = closeError;
+  if (!error && ::renameat(folder, tempName.c_str(), folder, targetName.c_str()) != 0)
+    error = errno;
+  if (error) {
+    ::unlinkat(folder, tempName.c_str(), 0);
+    return SystemReason(error);
+  }
+  *stamp = StampOf(st);
+  // Some file systems cannot sync a folder and say so; their names are as safe as they get.
+  if (const int syncError = Sync(folder); syncError && syncError != EINVAL && syncError != ENOTSUP)
+    return QStringLiteral(
+               "the new text is in place, but its folder could not be synced (%1), so a crash "
+               "now could lose it")
+        .arg(SystemReason(syncError));
+  return std::nullopt;
+}
+
+std::optional<QString> WriteBytes(const QString& path, const std::string& bytes, FileStamp* stamp) {
+  Target target;
+  if (auto refused = Resolve(QFile::encodeName(path).toStdString(), &target)) return refused;
+  if (target.exists) {
+    if (!S_ISREG(target.st.st_mode)) return NotARegularFile(target.st.st_mode);
+    // A file this process may not write stays as it is, even where its folder would let a new
+    // file take its name.
+    if (::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0)
+      return SystemReason(errno);
+  }
+  const Descriptor folder(
+      ::open(FolderOf(target.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.valid()) return SystemReason(errno);
+  const std::string name = NameOf(target.path);
+
+  if (target.exists && target.st.st_nlink > 1) return WriteInPlace(target, bytes, stamp);
+  std::string tempName;
+  int error = 0;
+  Descriptor temp = CreateTemporary(folder.get(), name, &tempName, &error);
+  if (!temp.valid()) {
+    if (target.exists && (error == EACCES || error == EPERM || error == ENAMETOOLONG))
+      return WriteInPlace(target, bytes, stamp);
+    return SystemReason(error);
+  }
+  if (target.exists && !CopyMetadata(target, temp.get())) {
+    temp.Close();
+    ::unlinkat(folder.get(), tempName.c_str(), 0);
+    return WriteInPlace(target, bytes, stamp);
+  }
+  return MoveIntoPlace(folder.get(), temp, tempName, name, bytes, stamp);
+}
+
+#endif
+
 }  // namespace
+
+QString NotEnoughMemoryMessage() {
+  return QStringLiteral("There is not enough memory to compile the map text file.");
+}
 
 WriteResult WriteMapTextFile(const QString& path, const MapInfo& info, std::u16string_view date) {
   WriteResult result;
   try {
     AnsiText ansi = CompileAnsiMapText(info, date, ProgramVersion, HomePageAddress);
-    const std::optional<QString> reason = Replace(path, ansi.bytes);
+    const std::optional<QString> reason = WriteBytes(path, ansi.bytes, &result.stamp);
     result.replaced = std::move(ansi.replaced);
     if (reason)
       result.message = FailureMessage(path, *reason);
     else
       result.ok = true;
   } catch (const std::bad_alloc&) {
-    result.message = FailureMessage(path, QStringLiteral("Not enough memory"));
+    result = WriteResult();
+    result.message = NotEnoughMemoryMessage();
   } catch (const std::exception& e) {
     result.message = FailureMessage(path, QString::fromLocal8Bit(e.what()));
   } catch (...) {
     result.message = FailureMessage(path, QStringLiteral("Unexpected error"));
   }
   return result;
+}
+
+std::optional<FileStamp> CurrentStamp(const QString& path) {
+#ifdef _WIN32
+  const QFileInfo info(path);
+  if (!info.exists()) return std::nullopt;
+  return StampOf(info);
+#else
+  struct stat st;
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+  return StampOf(st);
+#endif
 }
 
 }  // namespace quillory

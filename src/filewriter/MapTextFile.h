@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -8,17 +10,39 @@
 
 namespace quillory {
 
+// What a file looked like when it was looked at: enough to tell that something else wrote it since.
+struct FileStamp {
+  qint64 size = 0;
+  qint64 modifiedNs = 0;  // modification time, in nanoseconds since the epoch
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
 struct WriteResult {
   bool ok = false;
   // On failure: names the path and the system's reason, ready to show to the user.
   QString message;
   // Characters that the code page could not hold and that were written as '?'.
   std::vector<char32_t> replaced;
+  // On success: the file as this write left it.
+  FileStamp stamp;
 };
 
+// The message for a compile that ran out of memory, wherever it did.
+QString NotEnoughMemoryMessage();
+
 // Compiles `info` for `date` with the program's version and home page, converts it to the code
-// page and replaces the file at `path` atomically. On any failure the old file keeps its bytes and
-// no temporary file is left behind. Never throws.
+// page and writes it to `path`, durably: success is reported only once every byte and the new
+// name are on the disk.
+//
+// An existing file is replaced atomically, keeping its owner, group, mode bits and extended
+// attributes; where a replace cannot keep them (see the in-place rule in the source) the file is
+// rewritten in place and its old text is put back on a failure. A symbolic link is written
+// through to its target. Anything at `path` that is not a regular file is refused. On any failure
+// the old file keeps its bytes and no temporary file is left behind. Never throws.
 WriteResult WriteMapTextFile(const QString& path, const MapInfo& info, std::u16string_view date);
+
+// The file at `path` (through symbolic links) as it is now; nothing if it cannot be looked at.
+// One stat.
+std::optional<FileStamp> CurrentStamp(const QString& path);
 
 }  // namespace quillory

@@ -9,7 +9,9 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -19,6 +21,7 @@
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -26,6 +29,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "AnsiCodePage.h"
 #include "Generators.h"
@@ -58,26 +62,68 @@ bool WriteAll(const QString& path, const QByteArray& bytes) {
   return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
 }
 
-// Every file below `folder` with its bytes, every folder marked as such: what must not change.
-using Snapshot = QMap<QString, QByteArray>;
+// One entry of a folder as the write must leave it: its kind, mode, owner, group, link count and
+// extended attributes in `meta`; the bytes of a file or the text of a link in `bytes`.
+struct Entry {
+  QByteArray meta;
+  QByteArray bytes;
+  friend bool operator==(const Entry&, const Entry&) = default;
+};
+using Snapshot = QMap<QString, Entry>;
 
+QDataStream& operator<<(QDataStream& s, const Entry& e) { return s << e.meta << e.bytes; }
+QDataStream& operator>>(QDataStream& s, Entry& e) { return s >> e.meta >> e.bytes; }
+
+QByteArray Attributes(const QByteArray& path) {
+  char names[4096];
+  const ssize_t size = ::llistxattr(path.constData(), names, sizeof names);
+  QByteArrayList list;
+  for (ssize_t at = 0; at < size; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+    char value[4096];
+    const ssize_t length = ::lgetxattr(path.constData(), names + at, value, sizeof value);
+    list << QByteArray(names + at) + '=' + QByteArray(value, length > 0 ? length : 0);
+  }
+  std::sort(list.begin(), list.end());
+  return list.join(' ');
+}
+
+// Every entry below `folder`, found without following links or opening anything but regular files.
 Snapshot TakeSnapshot(const QString& folder) {
   Snapshot snapshot;
   QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                   QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString path = it.next();
-    const QString name = QDir(folder).relativeFilePath(path);
-    snapshot[name] = it.fileInfo().isDir() ? QByteArray("<folder>") : ReadAll(path);
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat st {};
+    ::lstat(encoded.constData(), &st);
+    Entry entry;
+    entry.meta = QStringLiteral("mode %1 owner %2:%3")
+                     .arg(st.st_mode, 0, 8)
+                     .arg(st.st_uid)
+                     .arg(st.st_gid)
+                     .toUtf8();
+    if (S_ISREG(st.st_mode)) {
+      entry.meta += " links " + QByteArray::number(st.st_nlink) + " xattrs " + Attributes(encoded);
+      entry.bytes = ReadAll(path);
+    } else if (S_ISLNK(st.st_mode)) {
+      entry.bytes = QFile::encodeName(it.fileInfo().symLinkTarget());
+    }
+    snapshot[QDir(folder).relativeFilePath(path)] = entry;
   }
   return snapshot;
 }
 
-// The same as text, so that a failure shows the file names and their bytes readably.
+// The same as text, so that a failure shows the names, the metadata and the bytes readably.
 std::map<std::string, std::string> Printable(const Snapshot& snapshot) {
   std::map<std::string, std::string> printable;
-  for (auto it = snapshot.begin(); it != snapshot.end(); ++it)
-    printable[it.key().toStdString()] = it.value().toStdString();
+  for (auto it = snapshot.begin(); it != snapshot.end(); ++it) {
+    std::string bytes = it.value().bytes.size() > 200
+                            ? it.value().bytes.left(200).toStdString() + "... (" +
+                                  std::to_string(it.value().bytes.size()) + " bytes)"
+                            : it.value().bytes.toStdString();
+    printable[it.key().toStdString()] = it.value().meta.toStdString() + " | " + bytes;
+  }
   return printable;
 }
 
@@ -99,6 +145,8 @@ QString Reason(const char* what) {
                                       QString::fromLocal8Bit(strerror(errno)));
 }
 
+QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+
 // Root passes every permission check, so permission bits only bite once the process runs as
 // nobody: all user and group ids switched, which also drops every capability.
 QString BecomeNobody(const QString& folder) {
@@ -107,19 +155,49 @@ QString BecomeNobody(const QString& folder) {
   if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
       ::setresuid(kNobody, kNobody, kNobody) != 0)
     return Reason("the kernel refused to switch to uid 65534");
-  if (::access(QFile::encodeName(folder).constData(), R_OK | X_OK) != 0)
+  if (::access(Native(folder).constData(), R_OK | X_OK) != 0)
     return Reason("uid 65534 cannot reach the temporary folder");
   return {};
 }
 
-// A tmpfs of 64 KiB in a mount namespace of this process only, so nothing outside sees it.
-QString MountTinyDisk(const QString& mountPoint) {
+QString NeedsRoot() {
+  return ::geteuid() == 0 ? QString() : QStringLiteral("only root can give files to another owner");
+}
+
+// A mount namespace of this process only, so nothing outside sees what is mounted in it.
+QString PrivateMounts() {
   if (::unshare(CLONE_NEWNS) != 0) return Reason("the kernel refused a mount namespace");
   if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
     return Reason("the kernel refused private mount propagation");
-  if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=64k") != 0)
+  return {};
+}
+
+QString MountTmpfs(const QString& mountPoint, const char* size) {
+  if (QString refused = PrivateMounts(); !refused.isEmpty()) return refused;
+  if (::mount("tmpfs", Native(mountPoint).constData(), "tmpfs", 0, size) != 0)
     return Reason("the kernel refused to mount a tmpfs");
   return {};
+}
+
+// Runs a program with `args` and waits; its output goes to /dev/null. Empty when it succeeded.
+QString Run(const QStringList& args) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    std::vector<QByteArray> storage;
+    std::vector<char*> argv;
+    for (const QString& a : args) storage.push_back(a.toLocal8Bit());
+    for (QByteArray& a : storage) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+  return QStringLiteral("%1 failed (status %2)").arg(args.join(' ')).arg(status);
 }
 
 void FillDisk(const QString& path) {
@@ -130,14 +208,22 @@ void FillDisk(const QString& path) {
   }
 }
 
-// Where a failure case writes; `skip` says why this machine cannot stage the case.
+// Where a case writes, what it expects to change, and why this machine cannot stage it, if so.
 struct Stage {
   QString target;
   QString skip;
+  // Names (relative to the folder) whose bytes a successful write turns into the new text; the
+  // target's own name when empty.
+  QStringList changed;
 };
 
-struct FailureCase {
+enum class Expect { OldKept, NewWritten };
+
+struct WriteCase {
   const char* name;
+  Expect expect;
+  // For OldKept: a piece of the message that gives the real reason.
+  const char* reason;
   std::size_t descriptionSize;
   // Runs as root in a child process, before the folder is looked at.
   std::function<Stage(const QString& folder)> prepare;
@@ -147,35 +233,42 @@ struct FailureCase {
   };
 };
 
-void PrintTo(const FailureCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const WriteCase& row, std::ostream* os) { *os << row.name; }
 
 struct Outcome {
   QString skip;
   bool ok = false;
   QString message;
   QString target;
+  QStringList changed;
   Snapshot before;
   Snapshot after;
 };
 
 QDataStream& operator<<(QDataStream& s, const Outcome& o) {
-  return s << o.skip << o.ok << o.message << o.target << o.before << o.after;
+  return s << o.skip << o.ok << o.message << o.target << o.changed << o.before << o.after;
 }
 QDataStream& operator>>(QDataStream& s, Outcome& o) {
-  return s >> o.skip >> o.ok >> o.message >> o.target >> o.before >> o.after;
+  return s >> o.skip >> o.ok >> o.message >> o.target >> o.changed >> o.before >> o.after;
 }
 
-Outcome StageAndWrite(const FailureCase& row, const QString& folder) {
+Outcome StageAndWrite(const WriteCase& row, const QString& folder) {
   Outcome outcome;
   const Stage stage = row.prepare(folder);
   outcome.skip = stage.skip;
   outcome.target = stage.target;
+  outcome.changed = stage.changed.isEmpty()
+                        ? QStringList{QDir(folder).relativeFilePath(stage.target)}
+                        : stage.changed;
   if (!outcome.skip.isEmpty()) return outcome;
   outcome.before = TakeSnapshot(folder);
+  const MapInfo form = FormWithDescription(row.descriptionSize);
   outcome.skip = row.restriction(folder);
   if (!outcome.skip.isEmpty()) return outcome;
-  const WriteResult result =
-      WriteMapTextFile(stage.target, FormWithDescription(row.descriptionSize), kDate);
+  const WriteResult result = WriteMapTextFile(stage.target, form, kDate);
+  // Whatever the restriction took away is needed again to look at the folder.
+  const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+  ::setrlimit(RLIMIT_AS, &unlimited);
   outcome.ok = result.ok;
   outcome.message = result.message;
   outcome.after = TakeSnapshot(folder);
@@ -183,8 +276,8 @@ Outcome StageAndWrite(const FailureCase& row, const QString& folder) {
 }
 
 // Each case runs in a child process of its own, so that the mount namespace, the lowered ids and
-// the file-size limit end with it. The child sends what it saw back through a pipe.
-Outcome RunInChild(const FailureCase& row, const QString& folder) {
+// the limits end with it. The child sends what it saw back through a pipe.
+Outcome RunInChild(const WriteCase& row, const QString& folder) {
   int fds[2];
   if (::pipe(fds) != 0) {
     ADD_FAILURE() << "pipe: " << strerror(errno);
@@ -214,11 +307,11 @@ Outcome RunInChild(const FailureCase& row, const QString& folder) {
   }
   ::close(fds[1]);
   QByteArray bytes;
-  char buffer[65536];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
+  std::vector<char> buffer(1 << 20);
+  for (ssize_t n; (n = ::read(fds[0], buffer.data(), buffer.size())) != 0;) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) break;
-    bytes.append(buffer, n);
+    bytes.append(buffer.data(), n);
   }
   ::close(fds[0]);
   int status = 0;
@@ -230,46 +323,83 @@ Outcome RunInChild(const FailureCase& row, const QString& folder) {
   return outcome;
 }
 
-class WriteMapTextFileFailure : public testing::TestWithParam<FailureCase> {
+class WriteMapTextFileCase : public testing::TestWithParam<WriteCase> {
  protected:
   void TearDown() override {
     // Undo what the cases leave behind, so the temporary folder can be removed.
-    QDirIterator it(folder_.path(), QDir::AllEntries | QDir::NoDotAndDotDot,
+    QDirIterator it(folder_.path(),
+                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
       const QString path = it.next();
+      if (it.fileInfo().isSymLink()) continue;
       SetImmutable(path, false, nullptr);
-      ::chmod(QFile::encodeName(path).constData(), 0755);
+      ::chmod(Native(path).constData(), 0755);
     }
-    ::chmod(QFile::encodeName(folder_.path()).constData(), 0700);
+    ::chmod(Native(folder_.path()).constData(), 0700);
   }
 
   QTemporaryDir folder_;
 };
 
-// Whatever stops the write, the old file keeps its bytes, nothing is left beside it, and the
-// message names the file.
-TEST_P(WriteMapTextFileFailure, KeepsTheOldFileAndSaysWhy) {
+// Either the write fails, the old bytes and every name and attribute stay as they were, and the
+// message names the path and the real reason; or it succeeds, the new bytes are complete where
+// they belong, everything else stays, and nothing is left beside them.
+TEST_P(WriteMapTextFileCase, KeepsTheOldFileOrWritesTheNewOneWhole) {
   ASSERT_TRUE(folder_.isValid());
-  const Outcome outcome = RunInChild(GetParam(), folder_.path());
+  const WriteCase& row = GetParam();
+  const Outcome outcome = RunInChild(row, folder_.path());
   if (!outcome.skip.isEmpty()) GTEST_SKIP() << outcome.skip.toStdString();
+  const std::string message = outcome.message.toStdString();
 
-  EXPECT_FALSE(outcome.ok);
-  const QString named = QStringLiteral("\"%1\": ").arg(QDir::toNativeSeparators(outcome.target));
-  EXPECT_TRUE(outcome.message.contains(named)) << outcome.message.toStdString();
-  EXPECT_FALSE(outcome.message.contains("Unknown error")) << outcome.message.toStdString();
-  EXPECT_EQ(Printable(outcome.after), Printable(outcome.before));
-  EXPECT_FALSE(outcome.before.isEmpty()) << "the case staged nothing to keep";
+  if (row.expect == Expect::OldKept) {
+    EXPECT_FALSE(outcome.ok);
+    if (QString::fromUtf8(row.reason) != NotEnoughMemoryMessage()) {
+      EXPECT_TRUE(outcome.message.startsWith(
+          QStringLiteral("Could not write \"%1\": ").arg(QDir::toNativeSeparators(outcome.target))))
+          << message;
+    }
+    EXPECT_TRUE(outcome.message.contains(QString::fromUtf8(row.reason))) << message;
+    EXPECT_FALSE(outcome.message.contains("Unknown error")) << message;
+    EXPECT_EQ(Printable(outcome.after), Printable(outcome.before));
+    EXPECT_FALSE(outcome.before.isEmpty()) << "the case staged nothing to keep";
+    return;
+  }
+
+  EXPECT_TRUE(outcome.ok) << message;
+  EXPECT_TRUE(outcome.message.isEmpty()) << message;
+  Snapshot expected = outcome.before;
+  const QByteArray newBytes =
+      QByteArray::fromStdString(ExpectedBytes(FormWithDescription(row.descriptionSize)));
+  for (const QString& name : outcome.changed) {
+    // A new file has the metadata the folder gives it; an old one keeps its own.
+    if (!expected.contains(name)) expected[name].meta = outcome.after.value(name).meta;
+    expected[name].bytes = newBytes;
+  }
+  EXPECT_EQ(Printable(outcome.after), Printable(expected));
 }
+
+constexpr std::size_t kBuffered = 0;  // The fresh form: about 1.6 KiB.
+constexpr std::size_t kDirect = 1 << 20;
+constexpr rlim_t kFileSizeLimit = 1024;
+constexpr uid_t kUser = 1000;
+constexpr gid_t kGroup = 1000;
 
 // An old file at `target` and the write still open to everyone.
 Stage OldFile(const QString& target) {
-  return {target, WriteAll(target, kOldBytes) ? QString() : Reason("cannot stage the old file")};
+  return {
+      target, WriteAll(target, kOldBytes) ? QString() : Reason("cannot stage the old file"), {}};
 }
 
-constexpr std::size_t kBuffered = 0;  // The fresh form: about 1.6 KiB, under Qt's 16 KiB buffer.
-constexpr std::size_t kDirect = 1 << 20;
-constexpr rlim_t kFileSizeLimit = 1024;
+// An old file handed to another user as root; skipped where that is refused.
+Stage OwnedFile(const QString& target, uid_t uid, gid_t gid, mode_t mode) {
+  if (QString skip = NeedsRoot(); !skip.isEmpty()) return {target, skip, {}};
+  Stage stage = OldFile(target);
+  if (::chown(Native(target).constData(), uid, gid) != 0 ||
+      ::chmod(Native(target).constData(), mode) != 0)
+    stage.skip = Reason("cannot give the old file its owner and mode");
+  return stage;
+}
 
 QString LimitFileSize(const QString&) {
   std::signal(SIGXFSZ, SIG_IGN);
@@ -277,70 +407,231 @@ QString LimitFileSize(const QString&) {
   return ::setrlimit(RLIMIT_FSIZE, &limit) == 0 ? QString() : Reason("setrlimit refused");
 }
 
+// The address space capped a little above what the process holds now: too little for compiling a
+// large form.
+QString LimitMemory(const QString&) {
+  QFile statm(QStringLiteral("/proc/self/statm"));
+  if (!statm.open(QIODevice::ReadOnly)) return Reason("cannot read /proc/self/statm");
+  const rlim_t pages = statm.readAll().split(' ').front().toULongLong();
+  const rlim_t cap = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (16 << 20);
+  const rlimit limit{cap, RLIM_INFINITY};
+  return ::setrlimit(RLIMIT_AS, &limit) == 0 ? QString() : Reason("setrlimit refused");
+}
+
 Stage FullDisk(const QString& folder, bool fill) {
   const QString disk = folder + "/disk";
-  if (!QDir(folder).mkdir("disk")) return {disk, Reason("cannot make the mount point")};
-  if (QString refused = MountTinyDisk(disk); !refused.isEmpty()) return {disk, refused};
+  if (!QDir(folder).mkdir("disk")) return {disk, Reason("cannot make the mount point"), {}};
+  if (QString refused = MountTmpfs(disk, "size=64k"); !refused.isEmpty())
+    return {disk, refused, {}};
   Stage stage = OldFile(disk + "/map.txt");
   if (fill) FillDisk(disk + "/filler");
   return stage;
 }
 
+// An ext4 disk of 256 MiB whose backing file lives on a tmpfs of 12 MiB: writes are taken into
+// memory at once, and the disk fills only when the file is flushed to it.
+Stage DiskThatFillsAtSync(const QString& folder) {
+  const QString backing = folder + "/backing";
+  const QString disk = folder + "/disk";
+  if (!QDir(folder).mkdir("backing") || !QDir(folder).mkdir("disk"))
+    return {disk, Reason("cannot make the mount points"), {}};
+  if (QString refused = MountTmpfs(backing, "size=12m"); !refused.isEmpty())
+    return {disk, refused, {}};
+  const QString image = backing + "/ext4.img";
+  if (QString failed = Run({"mkfs.ext4", "-q", "-F", "-O", "^has_journal", "-E",
+                            "lazy_itable_init=1", image, "256M"});
+      !failed.isEmpty())
+    return {disk, QStringLiteral("cannot make the ext4 image: ") + failed, {}};
+  if (QString failed = Run({"mount", "-o", "loop,noinit_itable,errors=continue", image, disk});
+      !failed.isEmpty())
+    return {disk, QStringLiteral("cannot mount the ext4 image: ") + failed, {}};
+  Stage stage = OldFile(disk + "/map.txt");
+  ::sync();
+  return stage;
+}
+
+// A link owned by another user in a shared sticky folder, aimed at root's private file.
+Stage PlantedLink(const QString& folder, uid_t linkOwner) {
+  const QString shared = folder + "/shared";
+  if (QString skip = NeedsRoot(); !skip.isEmpty()) return {shared, skip, {}};
+  QDir(folder).mkdir("private");
+  QDir(folder).mkdir("shared");
+  ::chmod(Native(folder + "/private").constData(), 0700);
+  ::chmod(Native(shared).constData(), 01777);
+  Stage stage = OldFile(folder + "/private/secret.txt");
+  ::chmod(Native(stage.target).constData(), 0600);
+  const QString link = shared + "/map.txt";
+  if (::symlink("../private/secret.txt", Native(link).constData()) != 0 ||
+      ::lchown(Native(link).constData(), linkOwner, linkOwner) != 0)
+    return {link, Reason("cannot plant the link"), {}};
+  return {link, stage.skip, {"private/secret.txt"}};
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Rows, WriteMapTextFileFailure,
-    testing::Values(FailureCase{"MissingFolder", kBuffered,
-                                [](const QString& folder) {
-                                  WriteAll(folder + "/beside.txt", kOldBytes);
-                                  return Stage{folder + "/missing/map.txt", {}};
-                                }},
-                    FailureCase{"PathIsAFolder", kBuffered,
-                                [](const QString& folder) {
-                                  QDir(folder).mkdir("map.txt");
-                                  return Stage{folder + "/map.txt",
-                                               WriteAll(folder + "/map.txt/inside.txt", kOldBytes)
-                                                   ? QString()
-                                                   : Reason("cannot stage the folder")};
-                                }},
-                    FailureCase{"ImmutableFile", kBuffered,
-                                [](const QString& folder) {
-                                  Stage stage = OldFile(folder + "/map.txt");
-                                  int error = 0;
-                                  if (stage.skip.isEmpty() &&
-                                      !SetImmutable(stage.target, true, &error))
-                                    stage.skip = QStringLiteral(
-                                                     "this file system or user cannot set the "
-                                                     "immutable flag: %1")
-                                                     .arg(QString::fromLocal8Bit(strerror(error)));
-                                  return stage;
-                                }},
-                    FailureCase{"ReadOnlyFileInAWritableFolder", kBuffered,
-                                [](const QString& folder) {
-                                  ::chmod(QFile::encodeName(folder).constData(), 0777);
-                                  Stage stage = OldFile(folder + "/map.txt");
-                                  ::chmod(QFile::encodeName(stage.target).constData(), 0444);
-                                  return stage;
-                                },
-                                BecomeNobody},
-                    // With no room for a temporary file, the target must not be written in place.
-                    FailureCase{"WritableFileInAReadOnlyFolder", kBuffered,
-                                [](const QString& folder) {
-                                  Stage stage = OldFile(folder + "/map.txt");
-                                  ::chmod(QFile::encodeName(stage.target).constData(), 0666);
-                                  ::chmod(QFile::encodeName(folder).constData(), 0555);
-                                  return stage;
-                                },
-                                BecomeNobody},
-                    FailureCase{"FileSizeLimitBuffered", kBuffered,
-                                [](const QString& folder) { return OldFile(folder + "/map.txt"); },
-                                LimitFileSize},
-                    FailureCase{"FileSizeLimitDirect", kDirect,
-                                [](const QString& folder) { return OldFile(folder + "/map.txt"); },
-                                LimitFileSize},
-                    FailureCase{"FullDiskBuffered", kBuffered,
-                                [](const QString& folder) { return FullDisk(folder, true); }},
-                    FailureCase{"FullDiskDirect", kDirect,
-                                [](const QString& folder) { return FullDisk(folder, false); }}),
-    [](const testing::TestParamInfo<FailureCase>& row) { return row.param.name; });
+    Rows, WriteMapTextFileCase,
+    testing::Values(
+        WriteCase{"NewFile", Expect::NewWritten, nullptr, kBuffered,
+                  [](const QString& folder) {
+                    WriteAll(folder + "/beside.txt", kOldBytes);
+                    return Stage{folder + "/map.txt", {}, {}};
+                  }},
+        WriteCase{"ExistingFile", Expect::NewWritten, nullptr, kDirect,
+                  [](const QString& folder) { return OldFile(folder + "/map.txt"); }},
+        WriteCase{"SymlinkWrittenThrough", Expect::NewWritten, nullptr, kBuffered,
+                  [](const QString& folder) {
+                    Stage stage = OldFile(folder + "/real.txt");
+                    ::symlink("real.txt", Native(folder + "/map.txt").constData());
+                    return Stage{folder + "/map.txt", stage.skip, {"real.txt"}};
+                  }},
+        WriteCase{"MissingFolder", Expect::OldKept, "No such file or directory", kBuffered,
+                  [](const QString& folder) {
+                    WriteAll(folder + "/beside.txt", kOldBytes);
+                    return Stage{folder + "/missing/map.txt", {}, {}};
+                  }},
+        WriteCase{"PathIsAFolder", Expect::OldKept, "Is a directory", kBuffered,
+                  [](const QString& folder) {
+                    QDir(folder).mkdir("map.txt");
+                    return Stage{folder + "/map.txt",
+                                 WriteAll(folder + "/map.txt/inside.txt", kOldBytes)
+                                     ? QString()
+                                     : Reason("cannot stage the folder"),
+                                 {}};
+                  }},
+        WriteCase{"PathIsAFifo", Expect::OldKept, "a named pipe (FIFO), not a regular file",
+                  kBuffered,
+                  [](const QString& folder) {
+                    WriteAll(folder + "/beside.txt", kOldBytes);
+                    const QString fifo = folder + "/map.txt";
+                    return Stage{fifo,
+                                 ::mkfifo(Native(fifo).constData(), 0666) == 0
+                                     ? QString()
+                                     : Reason("cannot make a FIFO"),
+                                 {}};
+                  }},
+        WriteCase{
+            "PathIsADevice", Expect::OldKept, "a character device, not a regular file", kBuffered,
+            [](const QString& folder) {
+              WriteAll(folder + "/beside.txt", kOldBytes);
+              const QString device = folder + "/map.txt";
+              // The same device as /dev/null, which takes any write and keeps nothing.
+              return Stage{device,
+                           ::mknod(Native(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0
+                               ? QString()
+                               : Reason("cannot make a device node"),
+                           {}};
+            }},
+        WriteCase{"PathIsASocket", Expect::OldKept, "a socket, not a regular file", kBuffered,
+                  [](const QString& folder) {
+                    WriteAll(folder + "/beside.txt", kOldBytes);
+                    const QString socket = folder + "/map.txt";
+                    return Stage{socket,
+                                 ::mknod(Native(socket).constData(), S_IFSOCK | 0666, 0) == 0
+                                     ? QString()
+                                     : Reason("cannot make a socket"),
+                                 {}};
+                  }},
+        WriteCase{"SymlinkLoop", Expect::OldKept, "Too many levels of symbolic links", kBuffered,
+                  [](const QString& folder) {
+                    ::symlink("loop-b", Native(folder + "/map.txt").constData());
+                    ::symlink("map.txt", Native(folder + "/loop-b").constData());
+                    return Stage{folder + "/map.txt", {}, {}};
+                  }},
+        WriteCase{"ProtectedSymlinkRefused", Expect::OldKept,
+                  "symbolic link in a shared folder, owned by another user", kBuffered,
+                  [](const QString& folder) { return PlantedLink(folder, kUser); }},
+        WriteCase{"SharedFolderLinkOfItsOwnerFollowed", Expect::NewWritten, nullptr, kBuffered,
+                  [](const QString& folder) { return PlantedLink(folder, 0); }},
+        WriteCase{"ImmutableFile", Expect::OldKept, "Operation not permitted", kBuffered,
+                  [](const QString& folder) {
+                    Stage stage = OldFile(folder + "/map.txt");
+                    int error = 0;
+                    if (stage.skip.isEmpty() && !SetImmutable(stage.target, true, &error))
+                      stage.skip = QStringLiteral(
+                                       "this file system or user cannot set the immutable flag: %1")
+                                       .arg(QString::fromLocal8Bit(strerror(error)));
+                    return stage;
+                  }},
+        WriteCase{"ReadOnlyFileInAWritableFolder", Expect::OldKept, "Permission denied", kBuffered,
+                  [](const QString& folder) {
+                    ::chmod(Native(folder).constData(), 0777);
+                    Stage stage = OldFile(folder + "/map.txt");
+                    ::chmod(Native(stage.target).constData(), 0444);
+                    return stage;
+                  },
+                  BecomeNobody},
+        // No new file can be made beside it, so it is written in place.
+        WriteCase{"WritableFileInAReadOnlyFolder", Expect::NewWritten, nullptr, kBuffered,
+                  [](const QString& folder) {
+                    Stage stage = OldFile(folder + "/map.txt");
+                    ::chmod(Native(stage.target).constData(), 0666);
+                    ::chmod(Native(folder).constData(), 0555);
+                    return stage;
+                  },
+                  BecomeNobody},
+        // Nobody cannot give a new file root's ownership, so the file is written in place.
+        WriteCase{"OwnerCannotBeSetWrittenInPlace", Expect::NewWritten, nullptr, kDirect,
+                  [](const QString& folder) {
+                    ::chmod(Native(folder).constData(), 0777);
+                    Stage stage = OldFile(folder + "/map.txt");
+                    ::chmod(Native(stage.target).constData(), 0666);
+                    return stage;
+                  },
+                  BecomeNobody},
+        WriteCase{"OwnerAndGroupKept", Expect::NewWritten, nullptr, kBuffered,
+                  [](const QString& folder) {
+                    return OwnedFile(folder + "/map.txt", kUser, kGroup, 0640);
+                  }},
+        WriteCase{"ReadOnlyModeKept", Expect::NewWritten, nullptr, kBuffered,
+                  [](const QString& folder) { return OwnedFile(folder + "/map.txt", 0, 0, 0444); }},
+        WriteCase{"SetuidSetgidStickyKept", Expect::NewWritten, nullptr, kBuffered,
+                  [](const QString& folder) {
+                    return OwnedFile(folder + "/map.txt", kUser, kGroup, 07754);
+                  }},
+        WriteCase{"ExtendedAttributesKept", Expect::NewWritten, nullptr, kBuffered,
+                  [](const QString& folder) {
+                    Stage stage = OldFile(folder + "/map.txt");
+                    if (::setxattr(Native(stage.target).constData(), "user.origin", "castle", 6,
+                                   0) != 0 ||
+                        ::setxattr(Native(stage.target).constData(), "user.checked", "", 0, 0) != 0)
+                      stage.skip = Reason("this file system takes no user attributes");
+                    return stage;
+                  }},
+        WriteCase{"HardLinkedFileWrittenInPlace", Expect::NewWritten, nullptr, kBuffered,
+                  [](const QString& folder) {
+                    Stage stage = OldFile(folder + "/map.txt");
+                    ::link(Native(stage.target).constData(),
+                           Native(folder + "/other-name.txt").constData());
+                    stage.changed = QStringList{"map.txt", "other-name.txt"};
+                    return stage;
+                  }},
+        WriteCase{"InPlaceFailureRestoresOldText", Expect::OldKept,
+                  "File too large. The old text was restored.", kDirect,
+                  [](const QString& folder) {
+                    Stage stage = OldFile(folder + "/map.txt");
+                    ::link(Native(stage.target).constData(),
+                           Native(folder + "/other-name.txt").constData());
+                    return stage;
+                  },
+                  LimitFileSize},
+        WriteCase{"LongestNameRewritten", Expect::NewWritten, nullptr, kBuffered,
+                  [](const QString& folder) {
+                    return OldFile(folder + '/' + QString(251, 'n') + ".txt");
+                  }},
+        WriteCase{"FileSizeLimitBuffered", Expect::OldKept, "File too large", kBuffered,
+                  [](const QString& folder) { return OldFile(folder + "/map.txt"); },
+                  LimitFileSize},
+        WriteCase{"FileSizeLimitDirect", Expect::OldKept, "File too large", kDirect,
+                  [](const QString& folder) { return OldFile(folder + "/map.txt"); },
+                  LimitFileSize},
+        WriteCase{"LowMemory", Expect::OldKept,
+                  "There is not enough memory to compile the map text file.", 32 << 20,
+                  [](const QString& folder) { return OldFile(folder + "/map.txt"); }, LimitMemory},
+        WriteCase{"FullDiskBuffered", Expect::OldKept, "No space left on device", kBuffered,
+                  [](const QString& folder) { return FullDisk(folder, true); }},
+        WriteCase{"FullDiskDirect", Expect::OldKept, "No space left on device", kDirect,
+                  [](const QString& folder) { return FullDisk(folder, false); }},
+        WriteCase{"DiskFillsAtSync", Expect::OldKept, "No space left on device", 32 << 20, DiskThatFillsAtSync}),
+    [](const testing::TestParamInfo<WriteCase>& row) { return row.param.name; });
 
 TEST(WriteMapTextFile, ReplacesAnExistingFileWhole) {
   QTemporaryDir folder;
