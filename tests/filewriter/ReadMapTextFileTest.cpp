@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include "MapInfoPrinter.h"
 #include "MapText.h"
 #include "QuilloryConfig.h"
 
@@ -106,7 +107,7 @@ TEST(ReadMapTextFile, GivesWhatTheReaderGivesForTheFilesBytes) {
     ASSERT_TRUE(result.ok) << result.message.toStdString();
     EXPECT_TRUE(result.message.isEmpty());
     const ReadResult expected = ReadMapText(large);
-    EXPECT_EQ(Compiled(result.info), Compiled(expected.info));
+    EXPECT_EQ(result.info, expected.info);
     EXPECT_EQ(result.report.linesMovedToNotes, expected.report.linesMovedToNotes);
   }
 
@@ -114,7 +115,7 @@ TEST(ReadMapTextFile, GivesWhatTheReaderGivesForTheFilesBytes) {
   WriteFile(empty, {});
   const FileReadResult result = ReadMapTextFile(empty);
   ASSERT_TRUE(result.ok) << result.message.toStdString();
-  EXPECT_EQ(Compiled(result.info), Compiled(ReadMapText({}).info));
+  EXPECT_EQ(result.info, ReadMapText({}).info);
 }
 
 }  // namespace
