@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDir>
 #include <QString>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -94,9 +95,13 @@ QString MovedLinesMessage(const QString& input, const std::vector<Text>& lines) 
 std::optional<Text> CompileDate() {
   const QString epoch = qEnvironmentVariable("SOURCE_DATE_EPOCH");
   if (epoch.isEmpty()) return TodayText();
-  bool ok = !epoch.startsWith(QLatin1Char('+'));
-  const qlonglong seconds = ok ? epoch.toLongLong(&ok) : 0;
-  if (!ok || seconds < 0) return std::nullopt;
+  // Digits only: no sign, no spaces, no fraction, as `date +%s` prints it.
+  if (!std::all_of(epoch.begin(), epoch.end(),
+                   [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }))
+    return std::nullopt;
+  bool ok = false;
+  const qlonglong seconds = epoch.toLongLong(&ok);
+  if (!ok) return std::nullopt;
   const QDate date = QDate(1970, 1, 1).addDays(seconds / 86400);
   if (!date.isValid()) return std::nullopt;
   return DateText({date.year(), date.month(), date.day()}, LocaleDateSeparator().toStdU16String());
