@@ -2,7 +2,8 @@
 
 #include <QInputDialog>
 #include <QLineEdit>
-#include <limits>
+
+#include "SingleLineText.h"
 
 namespace quillory {
 
@@ -11,9 +12,8 @@ QString AskForText(QWidget* parent, const QString& prompt, const QString& title)
   dialog.setWindowTitle(title);
   dialog.setLabelText(prompt);
   dialog.setInputMode(QInputDialog::TextInput);
-  // The dialog's field would cut an entry at Qt's default of 32,767 characters.
-  if (auto* field = dialog.findChild<QLineEdit*>())
-    field->setMaxLength(std::numeric_limits<int>::max());
+  // Long entries arrive whole, line breaks as spaces.
+  if (auto* field = dialog.findChild<QLineEdit*>()) SetUpSingleLineBox(*field);
   if (dialog.exec() != QDialog::Accepted) return {};
   return dialog.textValue();
 }

@@ -1,6 +1,7 @@
 #include "ListBox.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QStringList>
 #include <algorithm>
@@ -44,6 +45,15 @@ bool ListBox::viewportEvent(QEvent* event) {
   // The other scroll bar appearing or going changes how much of the extent is in view at once.
   if (event->type() == QEvent::Resize) FitHorizontalRange();
   return handled;
+}
+
+void ListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  // QAbstractItemView takes the second press of a double-click as no press at all.
+  QMouseEvent press(QEvent::MouseButtonPress, event->position(), event->scenePosition(),
+                    event->globalPosition(), event->button(), event->buttons(), event->modifiers(),
+                    event->pointingDevice());
+  mousePressEvent(&press);
+  event->setAccepted(press.isAccepted());
 }
 
 void ListBox::FitHorizontalRange() {

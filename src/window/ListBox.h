@@ -25,6 +25,8 @@ class ListBox : public QListWidget {
  protected:
   void updateGeometries() override;
   bool viewportEvent(QEvent* event) override;
+  // The second click of a double-click toggles its entry too, as every other click does.
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   void FitHorizontalRange();

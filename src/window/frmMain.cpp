@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QTabBar>
 #include <limits>
@@ -26,6 +27,7 @@
 
 #include "EntryWidth.h"
 #include "InputDialog.h"
+#include "LinkPicture.h"
 #include "ListBox.h"
 #include "LocalDate.h"
 #include "MapText.h"
@@ -34,6 +36,7 @@
 #include "QuilloryConfig.h"
 #include "SaveFileDialog.h"
 #include "ShellExecuteStuff.h"
+#include "SingleLineText.h"
 #include "TabControl.h"
 #include "TwipsLayout.h"
 
@@ -118,8 +121,9 @@ QLabel* MakeParagraph(QWidget* parent, const char* name, const QString& text) {
 }
 
 // The picture itself is read by LoadAboutPictures.
-QLabel* MakePicture(QWidget* parent, const char* name) {
-  auto* picture = Make<QLabel>(parent, name);
+template <typename Picture = QLabel>
+Picture* MakePicture(QWidget* parent, const char* name) {
+  auto* picture = Make<Picture>(parent, name);
   picture->setScaledContents(true);
   return picture;
 }
@@ -130,13 +134,9 @@ QGroupBox* MakeFrame(QWidget* parent, const char* name, const QString& caption) 
   return frame;
 }
 
-// Qt cuts a line edit's text at 32,767 characters by default; a field holds whatever is typed or
-// pasted into it, however long.
-void LiftLengthLimit(QLineEdit& box) { box.setMaxLength(std::numeric_limits<int>::max()); }
-
 QLineEdit* MakeTextBox(QWidget* parent, const char* name, const QString& tooltip = {}) {
   auto* box = Make<QLineEdit>(parent, name);
-  LiftLengthLimit(*box);
+  SetUpSingleLineBox(*box);
   box->setToolTip(tooltip);
   return box;
 }
@@ -154,7 +154,7 @@ QComboBox* MakeChoiceBox(QWidget* parent, const char* name, const std::vector<Te
                          const QString& tooltip = {}) {
   auto* box = Make<QComboBox>(parent, name);
   box->setEditable(true);
-  LiftLengthLimit(*box->lineEdit());
+  SetUpSingleLineBox(*box->lineEdit());
   box->setCompleter(nullptr);
   box->setInsertPolicy(QComboBox::NoInsert);
   for (const Text& choice : choices) box->addItem(FromText(choice));
@@ -169,6 +169,8 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
                         const QString& tooltip = {}) {
   auto* button = new QPushButton(caption, parent);
   button->setToolTip(tooltip);
+  // Enter on a focused button clicks it, as Space does.
+  button->setAutoDefault(true);
   Place(button, name);
   return button;
 }
@@ -220,6 +222,7 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent) {
 
   BuildCommandButtons();
   ConnectHandlers();
+  ConnectKeyboard();
 }
 
 void frmMain::BuildAuthorTab(QWidget* page) {
@@ -354,7 +357,7 @@ void frmMain::BuildAboutTab(QWidget* page) {
                      "you must press 'Enter' in order to get to a new line.  Make sure you don't "
                      "type too much on one line, cause it can get rather long :)"));
 
-  Image2 = MakePicture(page, "Image2");
+  Image2 = MakePicture<LinkPicture>(page, "Image2");
   lblOver = Make<QLabel>(page, "lblOver");
   lblOver->setTextFormat(Qt::PlainText);
   lblOver->setAlignment(Qt::AlignCenter);
@@ -366,7 +369,7 @@ void frmMain::BuildAboutTab(QWidget* page) {
     palette.setColor(QPalette::Window, kHintBackground);
     lblOver->setPalette(palette);
   }
-  Image3 = MakePicture(page, "Image3");
+  Image3 = MakePicture<LinkPicture>(page, "Image3");
 
   Label24 = MakeParagraph(
       page, "Label24", QStringLiteral("Thanks to the Quillory art team for the program's icon."));
@@ -431,8 +434,61 @@ void frmMain::ConnectHandlers() {
     widget->setMouseTracking(true);
     widget->installEventFilter(this);
   }
-  Image2->setCursor(Qt::PointingHandCursor);
-  Image3->setCursor(Qt::PointingHandCursor);
+}
+
+void frmMain::ConnectKeyboard() {
+  const auto switchTabsWith = [this](const QList<QKeySequence>& keys, int step) {
+    auto* shortcut = new QShortcut(this);
+    shortcut->setKeys(keys);
+    connect(shortcut, &QShortcut::activated, this, [this, step] { SwitchTab(step); });
+  };
+  switchTabsWith({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+                 1);
+  // Shift+Tab arrives as Backtab on some platforms and as Tab with Shift on others.
+  switchTabsWith(
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+      -1);
+
+  for (const auto& [list, remove] :
+       {std::pair{List1, cmdDel}, std::pair{List2, Command7}, std::pair{List3, Command8}}) {
+    auto* shortcut = new QShortcut(QKeySequence::Delete, list, remove, &QPushButton::click,
+                                   Qt::WidgetWithChildrenShortcut);
+    Q_UNUSED(shortcut);
+  }
+
+  for (LinkPicture* link : {Image2, Image3}) {
+    connect(link, &LinkPicture::activated, this, [this, link] { OpenLink(link); });
+    // While the user has put the focus on a link, the hint names it, as it does under the
+    // pointer. The focus a page hands on by itself when it comes to the front puts up no hint,
+    // and the window losing the focus to another one leaves the hint standing.
+    connect(
+        link, &LinkPicture::focusChanged, this, [this, link](bool focused, Qt::FocusReason reason) {
+          if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
+          const QString shown = lblOver->text();
+          FollowPointer(link);
+          const bool putByUser = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                                 reason == Qt::ShortcutFocusReason ||
+                                 reason == Qt::MouseFocusReason;
+          // Leaving, the hint goes if it is this link's; one the pointer put up since stays.
+          if (focused ? !putByUser : lblOver->text() != shown)
+            lblOver->setText(shown);
+          else if (!focused)
+            lblOver->clear();
+        });
+  }
+}
+
+QWidget* frmMain::FirstFieldOf(int tab) const {
+  QWidget* const first[] = {txtMisc[0], cboSPlayer, txtNotes, Image2};
+  return first[tab];
+}
+
+void frmMain::SwitchTab(int step) {
+  const int count = SSTab1->count();
+  const int tab = ((SSTab1->currentIndex() + step) % count + count) % count;
+  SSTab1->setCurrentIndex(tab);
+  FirstFieldOf(tab)->setFocus(Qt::TabFocusReason);
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
@@ -511,6 +567,8 @@ void frmMain::showEvent(QShowEvent* event) {
     shownBefore_ = true;
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                     screen()->availableGeometry()));
+    // Typing goes into the first field from the start.
+    txtMisc[0]->setFocus(Qt::OtherFocusReason);
   }
   QWidget::showEvent(event);
 }

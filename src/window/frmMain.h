@@ -17,6 +17,7 @@ class QPushButton;
 
 namespace quillory {
 
+class LinkPicture;
 class ListBox;
 class TabControl;
 
@@ -56,6 +57,11 @@ class frmMain : public QWidget {
   // window starts.
   void LoadAboutPictures();
   void ConnectHandlers();
+  // Ctrl+Tab, Ctrl+PgDn and their reverses switch tabs from anywhere; Delete in a list is Remove.
+  void ConnectKeyboard();
+  // Brings the tab `step` tabs on (or back) to the front, and its first field takes the focus.
+  void SwitchTab(int step);
+  QWidget* FirstFieldOf(int tab) const;
 
   // Compile As: asks for a name, then writes there. Compile: writes to the last name again.
   void CompileAs();
@@ -155,9 +161,9 @@ class frmMain : public QWidget {
   QLabel* Label19;
   QLabel* Label20;
   QLabel* Label21;
-  QLabel* Image2;
+  LinkPicture* Image2;
   QLabel* lblOver;
-  QLabel* Image3;
+  LinkPicture* Image3;
   QLabel* Label24;
 };
 

@@ -82,6 +82,7 @@ class EntryListsTest : public QObject {
   void compiledFileListsEntriesInOrder();
   void addTakesALongEntryWhole();
   void removeTakesEverySelectedEntry();
+  void everyClickOfADoubleClickToggles();
   void extentFollowsWidestEntryOfItsOwnList();
 };
 
@@ -167,6 +168,39 @@ void EntryListsTest::removeTakesEverySelectedEntry() {
   win.ClickEntry(1, 1);
   win.Remove(1);
   QCOMPARE(Entries(*win.List(1)), (QStringList{"B", "A"}));
+}
+
+// Two quick clicks make a double-click; each of them toggles, as on the classic list box. The
+// clicks go through the window, so the toolkit itself turns the second one into a double-click.
+void EntryListsTest::everyClickOfADoubleClickToggles() {
+  Window win;
+  win.ShowTab(1);
+  ListBox* list = win.List(1);
+  for (const char* entry : {"A", "B", "C"}) win.w.AppendEntry(list, entry);
+  const auto at = [&](int row) {
+    return list->viewport()->mapTo(&win.w, list->visualItemRect(list->item(row)).center());
+  };
+  const auto doubleClick = [&](int row) {
+    QTest::mouseDClick(win.w.windowHandle(), Qt::LeftButton, {}, at(row));
+  };
+  const auto selected = [&] {
+    QList<int> rows;
+    for (int row = 0; row < list->count(); ++row)
+      if (list->item(row)->isSelected()) rows << row;
+    return rows;
+  };
+
+  doubleClick(1);  // selected and unselected again
+  QCOMPARE(selected(), QList<int>{});
+  QTest::mouseClick(win.w.windowHandle(), Qt::LeftButton, {}, at(2));
+  doubleClick(0);
+  doubleClick(2);
+  QCOMPARE(selected(), QList<int>{2});
+  QTest::mouseClick(win.w.windowHandle(), Qt::LeftButton, {}, at(1));
+  doubleClick(1);
+  QCOMPARE(selected(), (QList<int>{1, 2}));
+  win.Remove(1);
+  QCOMPARE(Entries(*list), (QStringList{"A"}));
 }
 
 void EntryListsTest::extentFollowsWidestEntryOfItsOwnList() {
