@@ -105,7 +105,7 @@ void KeyboardTest::shortcutsSwitchTabsFromAnywhere() {
   QCOMPARE(win.Tabs()->currentIndex(), toTab);
   QCOMPARE(win.Focused(), toField);
   // The key reached no field: no tab character, no page scrolled into a list.
-  QVERIFY(Fields(win.w.Snapshot()) == Fields(before));
+  QVERIFY(win.w.Snapshot() == before);
 }
 
 void KeyboardTest::enterClicksTheFocusedButton_data() {

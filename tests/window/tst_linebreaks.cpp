@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMimeData>
@@ -43,12 +42,7 @@ void PasteBetween(QLineEdit* field, const QString& text) {
 
 // Compiles the window's form into `path` through Compile As and returns the file's bytes.
 QByteArray CompiledFile(ShownWindow& win, const QString& path) {
-  WhenModalShows<QFileDialog>([path](QFileDialog* dialog) {
-    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    name->setText(path);
-    QTest::keyClick(name, Qt::Key_Return);
-  });
-  win.Click("Command3");
+  win.CompileAs(path);
   return Contents(path);
 }
 
