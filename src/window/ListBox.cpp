@@ -82,13 +82,10 @@ void ListBox::RemoveSelectedEntries() {
     if (!selected[static_cast<std::size_t>(row)]) kept.append(item(row)->text());
   }
 
-  const int top = verticalScrollBar()->value();
-  const int left = horizontalScrollBar()->value();
+  // The scroll position stays as it was: the view sets its ranges again only at its next layout,
+  // when the kept entries are back.
   clear();
   addItems(kept);
-  executeDelayedItemsLayout();
-  verticalScrollBar()->setValue(top);
-  horizontalScrollBar()->setValue(left);
 }
 
 }  // namespace quillory

@@ -37,6 +37,7 @@ class EntryLayersTest : public QObject {
   void clickTogglesOneEntry();
   void removeSelectedEntries_data();
   void removeSelectedEntries();
+  void removeKeepsExtentAndScrollPosition_data();
   void removeKeepsExtentAndScrollPosition();
   void roundsTwipsAndPixelsHalfToEven_data();
   void roundsTwipsAndPixelsHalfToEven();
@@ -148,7 +149,17 @@ void EntryLayersTest::removeSelectedEntries() {
   QVERIFY(list.selectedItems().isEmpty());
 }
 
+// Wherever the removed entries were, above, inside or below the part in view, the list stays
+// scrolled where it was, down and sideways.
+void EntryLayersTest::removeKeepsExtentAndScrollPosition_data() {
+  QTest::addColumn<QList<int>>("removed");
+  QTest::newRow("below the view") << QList<int>{98, 99};
+  QTest::newRow("above the view") << QList<int>{0, 3, 4};
+  QTest::newRow("in view") << QList<int>{41, 42};
+}
+
 void EntryLayersTest::removeKeepsExtentAndScrollPosition() {
+  QFETCH(QList<int>, removed);
   ListBox list;
   list.resize(200, 120);
   for (int i = 0; i < 100; ++i) list.addItem(QString::number(i));
@@ -157,11 +168,10 @@ void EntryLayersTest::removeKeepsExtentAndScrollPosition() {
   QVERIFY(QTest::qWaitForWindowExposed(&list));
   list.verticalScrollBar()->setValue(40);
   list.horizontalScrollBar()->setValue(30);
-  list.item(99)->setSelected(true);
-  list.item(98)->setSelected(true);
+  for (int row : removed) list.item(row)->setSelected(true);
   list.RemoveSelectedEntries();
   QCoreApplication::processEvents();
-  QCOMPARE(list.count(), 98);
+  QCOMPARE(list.count(), 100 - removed.size());
   QCOMPARE(list.verticalScrollBar()->value(), 40);
   QCOMPARE(list.horizontalScrollBar()->value(), 30);
   QCOMPARE(list.HorizontalExtent(), 700);

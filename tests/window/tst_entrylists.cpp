@@ -83,6 +83,7 @@ class EntryListsTest : public QObject {
   void addTakesALongEntryWhole();
   void removeTakesEverySelectedEntry();
   void everyClickOfADoubleClickToggles();
+  void extentFollowsWidestEntryOfItsOwnList_data();
   void extentFollowsWidestEntryOfItsOwnList();
 };
 
@@ -203,43 +204,69 @@ void EntryListsTest::everyClickOfADoubleClickToggles() {
   QCOMPARE(Entries(*list), (QStringList{"A"}));
 }
 
+void EntryListsTest::extentFollowsWidestEntryOfItsOwnList_data() {
+  QTest::addColumn<int>("list");
+  QTest::newRow("credits") << 0;
+  QTest::newRow("known bugs") << 1;
+  QTest::newRow("other maps") << 2;
+}
+
+// Each list's extent is the widest entry it has held itself. The other two lists are given entries
+// wider than this list's narrow ones first, so a list that took another's widest entry would show
+// the wrong extent.
 void EntryListsTest::extentFollowsWidestEntryOfItsOwnList() {
+  QFETCH(int, list);
   Window win;
-  win.ShowTab(1);
-  ListBox* list = win.List(1);
+  const auto width = [&](const QString& entry) {
+    return quillory::EntryWidth(entry, win.w.font());
+  };
+  const QString others[] = {QStringLiteral("A middling credit"),
+                            QStringLiteral("A middling known bug, longer"),
+                            QStringLiteral("Another map, longer still than that")};
+  QList<int> expected{0, 0, 0};
+  for (int other = 0; other < 3; ++other) {
+    if (other == list) continue;
+    win.ShowTab(kLists[other].tab);
+    win.Add(other, others[other]);
+    expected[other] = width(others[other]);
+  }
+  win.ShowTab(kLists[list].tab);
+  ListBox* box = win.List(list);
   auto extents = [&] {
     return QList<int>{win.List(0)->HorizontalExtent(), win.List(1)->HorizontalExtent(),
                       win.List(2)->HorizontalExtent()};
   };
-  const auto width = [&](const QString& entry) {
-    return quillory::EntryWidth(entry, win.w.font());
+  const auto expect = [&](const QString& widest) {
+    QList<int> all = expected;
+    all[list] = width(widest);
+    return all;
   };
   const QString wide = QStringLiteral(
-      "A bug described in so many words that the list box is far "
+      "An entry described in so many words that the list box is far "
       "too narrow to show all of them at once");
 
-  win.Add(1, QStringLiteral("narrow"));
-  QCOMPARE(extents(), (QList<int>{0, width("narrow"), 0}));
-  win.Add(1, QStringLiteral("  ") + wide);
-  QCOMPARE(extents(), (QList<int>{0, width(wide), 0}));
-  QVERIFY(width(wide) > list->viewport()->width());
-  QCOMPARE(list->horizontalScrollBar()->maximum(), width(wide) - list->viewport()->width());
+  win.Add(list, QStringLiteral("narrow"));
+  QCOMPARE(extents(), expect(QStringLiteral("narrow")));
+  win.Add(list, QStringLiteral("  ") + wide);
+  QCOMPARE(extents(), expect(wide));
+  QVERIFY(width(wide) > box->viewport()->width());
+  QCOMPARE(box->horizontalScrollBar()->maximum(), width(wide) - box->viewport()->width());
 
-  win.Add(1, QStringLiteral("tiny"));
-  QCOMPARE(extents(), (QList<int>{0, width(wide), 0}));
+  win.Add(list, QStringLiteral("tiny"));
+  QCOMPARE(extents(), expect(wide));
 
   // Removing the widest entry leaves the extent, and the list still scrolls over all of it.
-  win.ClickEntry(1, 1);
-  win.Remove(1);
-  QCOMPARE(Entries(*list), (QStringList{"narrow", "tiny"}));
+  win.ClickEntry(list, 1);
+  win.Remove(list);
+  QCOMPARE(Entries(*box), (QStringList{"narrow", "tiny"}));
   QCoreApplication::processEvents();
-  QCOMPARE(extents(), (QList<int>{0, width(wide), 0}));
-  QCOMPARE(list->horizontalScrollBar()->maximum(), width(wide) - list->viewport()->width());
+  QCOMPARE(extents(), expect(wide));
+  QCOMPARE(box->horizontalScrollBar()->maximum(), width(wide) - box->viewport()->width());
 
   // New does not lower it either, nor does a narrower entry afterwards.
-  QTest::mouseClick(win.Get<QPushButton>("Command2"), Qt::LeftButton);
-  win.Add(1, QStringLiteral("x"));
-  QCOMPARE(extents(), (QList<int>{0, width(wide), 0}));
+  win.Click("Command2");
+  win.Add(list, QStringLiteral("x"));
+  QCOMPARE(extents(), expect(wide));
 }
 
 QTEST_MAIN(EntryListsTest)
