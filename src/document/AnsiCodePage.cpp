@@ -309,6 +309,33 @@ AnsiText AnsiBuilder::Finish() {
   return std::move(text_);
 }
 
+char16_t FromAnsiByte(unsigned char byte) {
+  if (byte < 0x80 || byte >= 0xA0) return byte;
+  const char16_t c = kBytes80To9F[byte - 0x80];
+  return c != 0 ? c : char16_t{byte};
+}
+
+void AppendFromAnsiCodePage(std::u16string& out, std::string_view bytes) {
+  const std::size_t at = out.size();
+  out.resize(at + bytes.size());
+  char16_t* to = out.data() + at;
+  const unsigned char* from = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  // Plain ASCII a block at a time: the widening loop has no branch, so it becomes vector code.
+  while (i + kBlock <= n) {
+    unsigned high = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) high |= from[i + k];
+    if (high < 0x80) {
+      for (std::size_t k = 0; k < kBlock; ++k) to[i + k] = from[i + k];
+      i += kBlock;
+      continue;
+    }
+    for (const std::size_t end = i + kBlock; i < end; ++i) to[i] = FromAnsiByte(from[i]);
+  }
+  for (; i < n; ++i) to[i] = FromAnsiByte(from[i]);
+}
+
 AnsiText ToAnsiCodePage(std::u16string_view text) {
   AnsiBuilder builder(text.size());
   builder.Append(text);

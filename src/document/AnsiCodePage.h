@@ -21,6 +21,13 @@ struct AnsiText {
 // a lone surrogate and NUL give one '?' each.
 AnsiText ToAnsiCodePage(std::u16string_view text);
 
+// The character a Windows-1252 byte stands for. The five bytes the code page leaves undefined
+// (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the control characters of the same value.
+char16_t FromAnsiByte(unsigned char byte);
+
+// Appends Windows-1252 bytes to `out` as UTF-16, one code unit per byte.
+void AppendFromAnsiCodePage(std::u16string& out, std::string_view bytes);
+
 // Builds Windows-1252 text from many pieces straight into one buffer, so a file can be compiled
 // into its bytes in one pass. The result equals ToAnsiCodePage of the pieces joined, provided no
 // surrogate pair is split between two pieces.

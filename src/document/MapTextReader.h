@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -7,15 +8,24 @@
 
 namespace quillory {
 
+enum class TextEncoding { Windows1252, Utf8 };
+
 // What reading a map text file did besides filling the form, so the window and the command line
 // can tell the user.
 struct ReadReport {
+  // At most this many labels are kept in `unknownLabels`.
+  static constexpr std::size_t kMostUnknownLabels = 5;
+
   // Lines that went into no field, in the order of the file; they were appended to the notes.
   std::vector<Text> linesMovedToNotes;
   // The labels of the first few of those lines that carried one ("Difficulty Settings").
   std::vector<Text> unknownLabels;
   // The bytes hold a NUL: not a text file. The form is still read from the rest.
   bool hasNul = false;
+  // How the bytes were decoded.
+  TextEncoding encoding = TextEncoding::Windows1252;
+  // The file is laid out exactly as a compile writes it, and was read back field for field.
+  bool programLayout = false;
 };
 
 struct ReadResult {
@@ -26,6 +36,11 @@ struct ReadResult {
 // Reads the bytes of a map text file into a form. The program's own files read back exactly (a
 // compile of what this gives yields the same bytes); hand-filled "Label : value" templates come in
 // with every line either in a field or in the notes. Never fails: any bytes give a form.
+//
+// Decoding: UTF-8 when the bytes start with its byte-order mark, or are valid UTF-8 holding at
+// least one sequence beyond ASCII; Windows-1252 otherwise. One exception keeps the program's own
+// files exact: bytes laid out exactly as a compile writes them, holding only bytes a compile can
+// write, are Windows-1252 even when they happen to be valid UTF-8.
 ReadResult ReadMapText(std::string_view bytes);
 
 }  // namespace quillory

@@ -1,0 +1,479 @@
+#include "MapTextReader.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "MapText.h"
+#include "TextFixtures.h"
+
+namespace quillory {
+namespace {
+
+constexpr std::u16string_view kDate = u"06/15/1999";
+constexpr std::u16string_view kHomePage = u"https://quillory.example.org/";
+constexpr std::u16string_view kSeparator =
+    u"================================================================";
+
+std::string Compiled(const MapInfo& info) {
+  return CompileAnsiMapText(info, kDate, ProgramVersion, kHomePage).bytes;
+}
+
+// Lines written with '\n' in the test, given the line end a file uses.
+std::string WithLineEnds(std::string_view text, std::string_view lineEnd) {
+  std::string bytes;
+  for (const char c : text) {
+    if (c == '\n')
+      bytes += lineEnd;
+    else
+      bytes += c;
+  }
+  return bytes;
+}
+
+// The form a compile writes for `m`, as reading gives it back: the trimmed fields trimmed, the
+// legal text trimmed, notes of only spaces gone, and a description's final line break gone unless
+// it ends an empty last line.
+MapInfo AsWritten(MapInfo m) {
+  for (Text* field : {&m.Title, &m.Filename, &m.Author, &m.AuthorEmail, &m.AuthorUrl, &m.Legal})
+    *field = TrimSpaces(*field);
+  if (TrimSpaces(m.Notes).empty()) m.Notes.clear();
+  Text& d = m.Description;
+  if (d.ends_with(u"\r\n")) {
+    d.resize(d.size() - 2);
+    if (d.ends_with(u"\r\n")) d += u"\r\n";
+  }
+  return m;
+}
+
+struct RoundTrip {
+  const char* name;
+  std::function<void(MapInfo&)> fill;
+  // The form read back is AsWritten(form); false where lines of a value look like lines of the
+  // layout, so that other readings give the same bytes too.
+  bool unique = true;
+};
+
+class ReadMapTextRoundTrip : public testing::TestWithParam<RoundTrip> {};
+
+TEST_P(ReadMapTextRoundTrip, CompilingWhatIsReadGivesTheSameBytes) {
+  MapInfo form;
+  GetParam().fill(form);
+  const std::string bytes = Compiled(form);
+  const ReadResult read = ReadMapText(bytes);
+  EXPECT_TRUE(read.report.programLayout);
+  EXPECT_EQ(read.report.encoding, TextEncoding::Windows1252);
+  EXPECT_TRUE(read.report.linesMovedToNotes.empty());
+  EXPECT_EQ(Compiled(read.info), bytes);
+  if (GetParam().unique) EXPECT_EQ(read.info, AsWritten(form));
+}
+
+void FillEveryField(MapInfo& m) {
+  m.Title = u"Castle";
+  m.Filename = u"castle.bsp";
+  m.Author = u"Jo";
+  m.AuthorEmail = u"jo@example.org";
+  m.AuthorUrl = u"http://example.org/";
+  m.Description = u"A keep.\r\nTwo towers.";
+  m.Credits = {u"Jane", u"Tom"};
+  m.SinglePlayer = u"Yes";
+  m.Cooperative = u"No";
+  m.Deathmatch = u"Yes";
+  m.Botmatch = u"only with bots";
+  m.NewSounds = u"No";
+  m.NewGraphics = u"Yes";
+  m.MaxPlayers = u"8";
+  m.BaseMap = u"none";
+  m.EditorsUsed = u"Worldcraft";
+  m.BuildTime = u"2 weeks";
+  m.CompileTime = u"10 min";
+  m.CompileMachine = u"P2";
+  m.IntendedGame = u"Quake2";
+  m.IntendedMod = u"Jailbreak";
+  m.KnownBugs = {u"Lift", u"Door"};
+  m.OtherMaps = {u"Tower", u"Keep"};
+  m.Notes = u"Have fun.";
+  m.Legal = u"Mine.";
+}
+
+// Every text field, to put one awkward value in all of them at once.
+std::vector<Text*> TextFields(MapInfo& m) {
+  return {&m.Title,       &m.Filename,       &m.Author,       &m.AuthorEmail,  &m.AuthorUrl,
+          &m.SinglePlayer, &m.Cooperative,   &m.Deathmatch,   &m.Botmatch,     &m.NewSounds,
+          &m.NewGraphics,  &m.MaxPlayers,    &m.BaseMap,      &m.EditorsUsed,  &m.BuildTime,
+          &m.CompileTime,  &m.CompileMachine, &m.IntendedGame, &m.IntendedMod, &m.Description,
+          &m.Notes,        &m.Legal};
+}
+
+std::function<void(MapInfo&)> EveryTextField(Text value) {
+  return [value](MapInfo& m) {
+    for (Text* field : TextFields(m)) *field = value;
+  };
+}
+
+std::function<void(MapInfo&)> EveryList(EntryList entries) {
+  return [entries](MapInfo& m) { m.Credits = m.KnownBugs = m.OtherMaps = entries; };
+}
+
+const Text kSep(kSeparator);
+
+INSTANTIATE_TEST_SUITE_P(
+    AwkwardForms, ReadMapTextRoundTrip,
+    testing::Values(
+        RoundTrip{"FreshForm", [](MapInfo&) {}},
+        RoundTrip{"EveryFieldFilled", FillEveryField},
+        RoundTrip{"SpacesAroundValues", EveryTextField(u"  Castle  ")},
+        RoundTrip{"OnlySpaces", EveryTextField(u"   ")},
+        RoundTrip{"EmptyValues", EveryTextField(u"")},
+        RoundTrip{"LoneCrAndLfInsideValues", EveryTextField(u"a\rb\nc\r")},
+        RoundTrip{"LoneLfAtTheStart", EveryTextField(u"\nx")},
+        RoundTrip{"LineBreaksInsideValues", EveryTextField(u"first\r\nsecond")},
+        RoundTrip{"OnlyALineBreak", EveryTextField(u"\r\n")},
+        RoundTrip{"SpacesAndLineBreaks", EveryTextField(u" \r\n a \r\n ")},
+        RoundTrip{"EmptyLinesInsideValues", EveryTextField(u"a\r\n\r\n\r\nb")},
+        RoundTrip{"DescriptionEndingInEmptyPieces",
+                  [](MapInfo& m) { m.Description = u"a\r\n\r\n\r\n"; }},
+        RoundTrip{"DescriptionOfEmptyPieces", [](MapInfo& m) { m.Description = u"\r\n\r\n"; }},
+        RoundTrip{"DescriptionPieceEndingInCr",
+                  [](MapInfo& m) { m.Description = u"x\r\r\n\ny\r"; }},
+        RoundTrip{"EntriesWithColonsAndDashes",
+                  EveryList({u"a: b", u":", u"--", u"    -- x", u"-- ", u" ", u""})},
+        RoundTrip{"EntriesLookingLikeLabels",
+                  EveryList({u"Credits                      : x",
+                             u"                             : y", u"Known Bugs              : z",
+                             u"Title                        : t"})},
+        RoundTrip{"EntriesLookingLikeHeadings",
+                  EveryList({kSep, u"* Notes from the author *", u"",
+                             u"* Copyrights/Persmissions/Legal Stuff *", u"* Play Information *",
+                             u"Generated by 'Quillory' 1.10"})},
+        RoundTrip{"EntriesHoldingLineBreaks",
+                  EveryList({u"a\r\nb", u"\r\n", u"x\r\n    -- y", u"\r\n" + kSep + u"\r\n"}),
+                  false},
+        RoundTrip{"NotesAndLegalOfSeveralLines",
+                  [](MapInfo& m) {
+                    m.Notes = u"  one\r\n\r\n  two  \r\n";
+                    m.Legal = u"\r\n  Line one.\r\nLine two.\r\n\r\n";
+                  }},
+        RoundTrip{"NotesHoldingTheLegalBlock",
+                  [](MapInfo& m) {
+                    m.Notes = u"n\r\n\r\n" + kSep +
+                              u"\r\n* Copyrights/Persmissions/Legal Stuff *\r\n\r\nfake";
+                    m.Legal.clear();
+                  },
+                  false},
+        RoundTrip{"LegalHoldingTheFooter",
+                  [](MapInfo& m) {
+                    m.Legal = u"x\r\n\r\n" + kSep + u"\r\n\r\nGenerated by 'Quillory' 1.10\r\n" +
+                              Text(kHomePage);
+                  },
+                  false},
+        RoundTrip{"TitleHoldingTheNextLabel",
+                  [](MapInfo& m) { m.Title = u"a \r\nFilename                     : b"; }, false},
+        RoundTrip{"AddressHoldingADescription",
+                  [](MapInfo& m) {
+                    m.AuthorUrl = u"u\r\nDescription                  : x\r\n"
+                                  u"                             : y";
+                    m.Description = u"real";
+                  },
+                  false},
+        RoundTrip{"CodePageCharacters",
+                  EveryTextField(u"Caf\u00e9 \u2013 \u201cquoted\u201d \u20ac \u0178")},
+        RoundTrip{"BytesThatPassForUtf8", EveryTextField(u"\u00c3\u00a9 \u00e2\u0082\u00ac")},
+        RoundTrip{"CharactersOutsideTheCodePage",
+                  [](MapInfo& m) { m.Title = u"\u65e5\u672c"; }, false}),
+    [](const testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.name); });
+
+struct TemplateCase {
+  const char* name;
+  const char* text;  // lines end in '\n' here; each test runs with CR LF, LF and lone CR
+  std::function<void(MapInfo&)> expected;
+  std::vector<Text> moved;
+  std::vector<Text> unknownLabels;
+};
+
+class ReadMapTextTemplate : public testing::TestWithParam<TemplateCase> {};
+
+TEST_P(ReadMapTextTemplate, FillsTheFieldsAndMovesTheRestToTheNotes) {
+  const TemplateCase& c = GetParam();
+  MapInfo expected;
+  expected.Legal.clear();
+  c.expected(expected);
+  // The lines moved come after the notes the file had, in their order.
+  for (const Text& line : c.moved) {
+    if (!expected.Notes.empty()) expected.Notes += u"\r\n";
+    expected.Notes += line;
+  }
+  for (const std::string_view lineEnd : {"\r\n", "\n", "\r"}) {
+    SCOPED_TRACE(testing::Message() << "line end " << (lineEnd == "\r" ? "CR" : "LF/CRLF"));
+    const ReadResult read = ReadMapText(WithLineEnds(c.text, lineEnd));
+    EXPECT_FALSE(read.report.programLayout);
+    EXPECT_EQ(read.info, expected);
+    EXPECT_EQ(read.report.linesMovedToNotes, c.moved);
+    EXPECT_EQ(read.report.unknownLabels, c.unknownLabels);
+    // Once compiled, the file is the program's own and reads back as the same form.
+    const ReadResult again = ReadMapText(Compiled(read.info));
+    EXPECT_TRUE(again.report.programLayout);
+    EXPECT_EQ(again.info, AsWritten(read.info));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HandFilled, ReadMapTextTemplate,
+    testing::Values(
+        TemplateCase{"ClassicHeaderAndSections",
+                     R"(================================================================
+Title                   : Ironworks
+Filename                : ironwrk1.bsp
+Author                  : Kit Marlowe
+Email Address           : kit@example.net
+Description             : A foundry on a river, with molten
+                          metal channels and a crane.
+
+Additional Credits to   : My brother for testing
+                        : The folks on the forum
+================================================================
+
+* Play Information *
+
+Single Player           : Yes
+Cooperative 2-4 Player  : Yes
+Deathmatch 2-8 Player   : No
+Difficulty Settings     : Yes
+New Sounds              : No
+New Graphics            : Yes
+Demos Replaced          : None
+
+* Construction *
+
+Base                    : New map from scratch
+Editor(s) used          : QuArK 5
+Known Bugs              : A crane clips through the roof
+Build Time              : Six weeks
+
+* Copyright / Permissions *
+
+Authors MAY NOT use this level as a base to build additional levels.
+
+You may hand this map around freely.
+
+* Where to get this map *
+
+The forum downloads page
+)",
+                     [](MapInfo& m) {
+                       m.Title = u"Ironworks";
+                       m.Filename = u"ironwrk1.bsp";
+                       m.Author = u"Kit Marlowe";
+                       m.AuthorEmail = u"kit@example.net";
+                       m.Description =
+                           u"A foundry on a river, with molten\r\nmetal channels and a crane.";
+                       m.Credits = {u"My brother for testing", u"The folks on the forum"};
+                       m.SinglePlayer = u"Yes";
+                       m.Cooperative = u"Yes";
+                       m.Deathmatch = u"No";
+                       m.NewSounds = u"No";
+                       m.NewGraphics = u"Yes";
+                       m.BaseMap = u"New map from scratch";
+                       m.EditorsUsed = u"QuArK 5";
+                       m.KnownBugs = {u"A crane clips through the roof"};
+                       m.BuildTime = u"Six weeks";
+                       m.Legal =
+                           u"Authors MAY NOT use this level as a base to build additional "
+                           u"levels.\r\n\r\nYou may hand this map around freely.";
+                     },
+                     {u"Difficulty Settings     : Yes", u"Demos Replaced          : None",
+                      u"* Where to get this map *", u"The forum downloads page"},
+                     {u"Difficulty Settings", u"Demos Replaced"}},
+        TemplateCase{"SynonymsCaseAndPaddingAtAnyColumn",
+                     R"(  TITLE:      Sunken Vault
+  File name?: vault.bsp
+  Author(s) : Rin Ota, Sam Ode
+  E-mail    : rin@example.org
+  Homepage  : http://example.org/rin
+  Game      : Quake2
+  Mod       : Capture the Flag
+  Coop      : no
+  Bots      : yes
+  Max players : 8
+  New Art   : yes
+  New Sound(s): no
+  Editors used: BSP 0.9
+  Compile time: 4 minutes
+  Compile machine: P2 300
+  Other levels by me: Crypt
+                    : Spire
+  Notes     : Watch out for the water.
+              It is deep.
+)",
+                     [](MapInfo& m) {
+                       m.Title = u"Sunken Vault";
+                       m.Filename = u"vault.bsp";
+                       m.Author = u"Rin Ota, Sam Ode";
+                       m.AuthorEmail = u"rin@example.org";
+                       m.AuthorUrl = u"http://example.org/rin";
+                       m.IntendedGame = u"Quake2";
+                       m.IntendedMod = u"Capture the Flag";
+                       m.Cooperative = u"no";
+                       m.Botmatch = u"yes";
+                       m.MaxPlayers = u"8";
+                       m.NewGraphics = u"yes";
+                       m.NewSounds = u"no";
+                       m.EditorsUsed = u"BSP 0.9";
+                       m.CompileTime = u"4 minutes";
+                       m.CompileMachine = u"P2 300";
+                       m.OtherMaps = {u"Crypt", u"Spire"};
+                       m.Notes = u"Watch out for the water.\r\nIt is deep.";
+                     },
+                     {},
+                     {}},
+        TemplateCase{"StrayTextUnknownLabelsAndTheProgramsHeadings",
+                     "Welcome to my first map!\n"
+                     "Title\t\t: Tab Hall\n"
+                     "Deathmatch 2-16 players : Yes\n"
+                     "Botmatch : Yes\n"
+                     "Difficulty : Easy\n"
+                     "           : Hard\n"
+                     "* Other maps made by me *\n"
+                     "    -- First Hall\n"
+                     "    - Second Hall\n"
+                     "* Notes from the author *\n"
+                     "\n"
+                     "Thanks for playing.\n"
+                     "\n"
+                     "See you.\n"
+                     "================================================================\n"
+                     "\n"
+                     "Generated by 'Quillory' 1.10\n"
+                     "https://quillory.example.org/\n",
+                     [](MapInfo& m) {
+                       m.Title = u"Tab Hall";
+                       m.Deathmatch = u"Yes";
+                       m.Botmatch = u"Yes";
+                       m.OtherMaps = {u"First Hall", u"Second Hall"};
+                       m.Notes = u"Thanks for playing.\r\n\r\nSee you.";
+                     },
+                     {u"Welcome to my first map!", u"Difficulty : Easy", u"           : Hard"},
+                     {u"Difficulty"}},
+        TemplateCase{"IndentedContinuationsAndTheDateLine",
+                     R"(Date                    : 01/02/1999
+<Game> Intended for     : Half-Life
+Description             : Two towers.
+                          Note: the east one falls.
+
+                          Bring a friend.
+Known bugs              : Lift sticks
+                          Door flickers
+Additional Credits      : Everyone
+Title                   : First
+Title                   : Second
+Copyright               : Mine, all mine.
+)",
+                     [](MapInfo& m) {
+                       m.IntendedGame = u"Half-Life";
+                       m.Description =
+                           u"Two towers.\r\nNote: the east one falls.\r\n\r\nBring a friend.";
+                       m.KnownBugs = {u"Lift sticks", u"Door flickers"};
+                       m.Credits = {u"Everyone"};
+                       m.Title = u"First";
+                       m.Legal = u"Mine, all mine.";
+                     },
+                     {u"Title                   : Second"},
+                     {u"Title"}},
+        TemplateCase{"ManyUnknownLabelsReportTheFirstFew",
+                     "A: 1\nB: 2\nC: 3\nD: 4\nE: 5\nF: 6\nplain words\n",
+                     [](MapInfo&) {},
+                     {u"A: 1", u"B: 2", u"C: 3", u"D: 4", u"E: 5", u"F: 6", u"plain words"},
+                     {u"A", u"B", u"C", u"D", u"E"}}),
+    [](const testing::TestParamInfo<TemplateCase>& info) { return std::string(info.param.name); });
+
+TEST(ReadMapText, ProgramFileBytesThatPassForUtf8ReadAsTheCodePage) {
+  MapInfo form;
+  form.Title = u"\u00c3\u00a9";  // the bytes C3 A9, which UTF-8 would read as one character
+  const ReadResult read = ReadMapText(Compiled(form));
+  EXPECT_EQ(read.report.encoding, TextEncoding::Windows1252);
+  EXPECT_EQ(read.info.Title, form.Title);
+}
+
+TEST(ReadMapText, DecodesUtf8AndTheCodePage) {
+  struct Case {
+    std::string bytes;
+    Text title;
+    TextEncoding encoding;
+  };
+  const std::vector<Case> cases = {
+      {"Title: Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8F\xB0", u"Caf\u00e9 \u20ac \U0001F3F0",
+       TextEncoding::Utf8},
+      {"Title: Caf\xE9 \x80 \x93", u"Caf\u00e9 \u20ac \u2013", TextEncoding::Windows1252},
+      // Undefined in the code page: the control characters of the same value.
+      {"Title: \x81\x8D\x8F\x90\x9D", u"\u0081\u008d\u008f\u0090\u009d",
+       TextEncoding::Windows1252},
+      // Overlong, surrogate and truncated forms are not UTF-8.
+      {"Title: \xC0\xAF \xED\xA0\x80 \xE2\x82", u"\u00c0\u00af \u00ed\u00a0\u20ac \u00e2\u201a",
+       TextEncoding::Windows1252},
+      {"\xEF\xBB\xBFTitle: plain", u"plain", TextEncoding::Utf8},
+      // After a byte-order mark, a stray byte keeps its code-page meaning.
+      {"\xEF\xBB\xBFTitle: \xE9t\xC3\xA9", u"\u00e9t\u00e9", TextEncoding::Utf8},
+      {"Title: plain ASCII", u"plain ASCII", TextEncoding::Windows1252},
+  };
+  for (const Case& c : cases) {
+    const ReadResult read = ReadMapText(c.bytes);
+    EXPECT_EQ(read.info.Title, c.title) << c.bytes;
+    EXPECT_EQ(read.report.encoding, c.encoding) << c.bytes;
+  }
+}
+
+TEST(ReadMapText, ProgramFileWithAByteOrderMarkOrOtherLineEndsReadsFieldForField) {
+  MapInfo form;
+  FillEveryField(form);
+  form.Title = u"Caf\u00e9";
+  const std::string bytes = Compiled(form);
+  std::string marked = "\xEF\xBB\xBF" + bytes;
+  marked.replace(marked.find("Caf\xE9"), 4, "Caf\xC3\xA9");
+  const ReadResult read = ReadMapText(marked);
+  EXPECT_TRUE(read.report.programLayout);
+  EXPECT_EQ(read.report.encoding, TextEncoding::Utf8);
+  EXPECT_EQ(read.info, form);
+
+  for (const char* lineEnd : {"\n", "\r"}) {
+    std::string other;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes.compare(i, 2, "\r\n") == 0) {
+        other += lineEnd;
+        ++i;
+      } else {
+        other += bytes[i];
+      }
+    }
+    const ReadResult converted = ReadMapText(other);
+    EXPECT_TRUE(converted.report.programLayout);
+    EXPECT_EQ(converted.info, form);
+  }
+}
+
+TEST(ReadMapText, AnyBytesGiveAForm) {
+  const ReadResult empty = ReadMapText("");
+  MapInfo nothing;
+  nothing.Legal.clear();
+  EXPECT_EQ(empty.info, nothing);
+  EXPECT_FALSE(empty.report.hasNul);
+
+  const ReadResult withNul = ReadMapText(std::string("Title: a\0b\nstray\n", 17));
+  EXPECT_TRUE(withNul.report.hasNul);
+  EXPECT_EQ(withNul.info.Title, Text(u"a\0b", 3));
+  EXPECT_EQ(withNul.report.linesMovedToNotes, std::vector<Text>{u"stray"});
+
+  // A program file cut short is read as a template, losing no line.
+  MapInfo form;
+  FillEveryField(form);
+  std::string cut = Compiled(form);
+  cut.resize(cut.size() / 2);
+  const ReadResult partial = ReadMapText(cut);
+  EXPECT_FALSE(partial.report.programLayout);
+  EXPECT_EQ(partial.info.Title, form.Title);
+  EXPECT_EQ(partial.info.Credits, form.Credits);
+}
+
+}  // namespace
+}  // namespace quillory
