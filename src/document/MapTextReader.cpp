@@ -185,11 +185,11 @@ enum class Kind : std::uint8_t {
 };
 
 struct Element {
-  Kind kind;
+  Kind kind = Kind::Fixed;
   // The fixed line; or the label padded to its column with ": ", or the entry prefix.
-  std::string text;
+  std::string text = {};
   // What starts a further entry or piece: the continuation line up to the value.
-  std::string continuation;
+  std::string continuation = {};
   bool trimmed = false;
   // An optional block starts here; skipping it goes on at `skipTo`.
   bool optional = false;
@@ -360,8 +360,8 @@ class Layout {
     // after those.
     for (std::size_t e = 0; e < end_; ++e) {
       const Kind kind = elements_[e].kind;
-      const bool twoPhases = (kind == Kind::Field && elements_[e].trimmed) ||
-                             kind == Kind::Notes || kind == Kind::Legal;
+      const bool twoPhases = (kind == Kind::Field && elements_[e].trimmed) || kind == Kind::Notes ||
+                             kind == Kind::Legal;
       cannotEndState_.push_back(twoPhases ? end_ + stateElement_.size() : end_);
       if (twoPhases) stateElement_.push_back(e);
     }
@@ -388,21 +388,23 @@ class Layout {
       if (!CanEnd(state)) continue;
       for (const std::size_t j : next_[e])
         if (j != end_)
-          if (const int phase = Enter(elements_[j], line); phase != kNoPhase)
-            next |= Bit(j, phase);
+          if (const int phase = Enter(elements_[j], line); phase != kNoPhase) next |= Bit(j, phase);
     }
     return next;
   }
 
-  // A state among `states` in which the sequence may end, or -1.
+  // The state among `states` furthest along the layout in which the sequence may end, or -1.
   int Accepting(States states) const {
+    int best = -1;
     for (; states != 0; states &= states - 1) {
       const auto state = static_cast<unsigned>(std::countr_zero(states));
       if (!CanEnd(state)) continue;
       const std::vector<std::size_t>& next = next_[ElementOf(state)];
-      if (std::find(next.begin(), next.end(), end_) != next.end()) return static_cast<int>(state);
+      if (std::find(next.begin(), next.end(), end_) != next.end() &&
+          (best < 0 || ElementOf(state) > ElementOf(static_cast<unsigned>(best))))
+        best = static_cast<int>(state);
     }
-    return -1;
+    return best;
   }
 
  private:
@@ -478,7 +480,8 @@ class Lines {
 constexpr std::size_t kFooterLines = 3;
 
 // For each line of the body (the file without its footer), the state that read it; empty when
-// the file is not in the layout.
+// the file is not in the layout. Several readings can give the same bytes when values hold line
+// breaks; the one chosen gives each element as few lines as the rest of the file allows.
 std::vector<States> MatchLayout(const Lines& lines) {
   const Layout& layout = TheLayout();
   const std::size_t count = lines.Count();
@@ -494,19 +497,34 @@ std::vector<States> MatchLayout(const Lines& lines) {
     if (++i == body) break;
     current = layout.Step(current, lines[i]);
   }
-  int state = layout.Accepting(states[body - 1]);
-  if (state < 0) return {};
-  // Trace one complete reading back from the end.
-  for (std::size_t i = body - 1;; --i) {
-    states[i] = static_cast<States>(state);
-    if (i == 0) break;
-    for (States before = states[i - 1]; before != 0; before &= before - 1) {
-      const int candidate = std::countr_zero(before);
-      if (layout.Step(States{1} << candidate, lines[i]) & (States{1} << state)) {
-        state = candidate;
-        break;
-      }
+  const int accepting = layout.Accepting(states[body - 1]);
+  if (accepting < 0) return {};
+  // Keep only the states from which the end can still be reached. A line read in one state only
+  // needs no check: some complete reading passes through it.
+  states[body - 1] = States{1} << accepting;
+  for (std::size_t i = body - 1; i-- > 0;) {
+    if (std::has_single_bit(states[i])) continue;
+    States live = 0;
+    for (States left = states[i]; left != 0; left &= left - 1) {
+      const States state = left & (~left + 1);
+      if (layout.Step(state, lines[i + 1]) & states[i + 1]) live |= state;
     }
+    states[i] = live;
+  }
+  // Then read forwards, each element taking as few lines as the rest allows: of the states that
+  // can follow, the one furthest along the layout.
+  for (std::size_t i = 0; i < body; ++i) {
+    States choice = states[i];
+    if (i > 0 && !std::has_single_bit(choice))
+      choice &= layout.Step(States{1} << states[i - 1], lines[i]);
+    int best = -1;
+    for (; choice != 0; choice &= choice - 1) {
+      const int state = std::countr_zero(choice);
+      if (best < 0 || layout.ElementOf(static_cast<unsigned>(state)) >
+                          layout.ElementOf(static_cast<unsigned>(best)))
+        best = state;
+    }
+    states[i] = static_cast<States>(best);
   }
   return states;
 }
@@ -608,35 +626,59 @@ enum class Target {
 
 Text* TextField(MapInfo& info, Target target) {
   switch (target) {
-    case Target::Title: return &info.Title;
-    case Target::Filename: return &info.Filename;
-    case Target::Author: return &info.Author;
-    case Target::AuthorEmail: return &info.AuthorEmail;
-    case Target::AuthorUrl: return &info.AuthorUrl;
-    case Target::SinglePlayer: return &info.SinglePlayer;
-    case Target::Cooperative: return &info.Cooperative;
-    case Target::Deathmatch: return &info.Deathmatch;
-    case Target::Botmatch: return &info.Botmatch;
-    case Target::NewSounds: return &info.NewSounds;
-    case Target::NewGraphics: return &info.NewGraphics;
-    case Target::MaxPlayers: return &info.MaxPlayers;
-    case Target::BaseMap: return &info.BaseMap;
-    case Target::EditorsUsed: return &info.EditorsUsed;
-    case Target::BuildTime: return &info.BuildTime;
-    case Target::CompileTime: return &info.CompileTime;
-    case Target::CompileMachine: return &info.CompileMachine;
-    case Target::IntendedGame: return &info.IntendedGame;
-    case Target::IntendedMod: return &info.IntendedMod;
-    default: return nullptr;
+    case Target::Title:
+      return &info.Title;
+    case Target::Filename:
+      return &info.Filename;
+    case Target::Author:
+      return &info.Author;
+    case Target::AuthorEmail:
+      return &info.AuthorEmail;
+    case Target::AuthorUrl:
+      return &info.AuthorUrl;
+    case Target::SinglePlayer:
+      return &info.SinglePlayer;
+    case Target::Cooperative:
+      return &info.Cooperative;
+    case Target::Deathmatch:
+      return &info.Deathmatch;
+    case Target::Botmatch:
+      return &info.Botmatch;
+    case Target::NewSounds:
+      return &info.NewSounds;
+    case Target::NewGraphics:
+      return &info.NewGraphics;
+    case Target::MaxPlayers:
+      return &info.MaxPlayers;
+    case Target::BaseMap:
+      return &info.BaseMap;
+    case Target::EditorsUsed:
+      return &info.EditorsUsed;
+    case Target::BuildTime:
+      return &info.BuildTime;
+    case Target::CompileTime:
+      return &info.CompileTime;
+    case Target::CompileMachine:
+      return &info.CompileMachine;
+    case Target::IntendedGame:
+      return &info.IntendedGame;
+    case Target::IntendedMod:
+      return &info.IntendedMod;
+    default:
+      return nullptr;
   }
 }
 
 EntryList* ListField(MapInfo& info, Target target) {
   switch (target) {
-    case Target::Credits: return &info.Credits;
-    case Target::KnownBugs: return &info.KnownBugs;
-    case Target::OtherMaps: return &info.OtherMaps;
-    default: return nullptr;
+    case Target::Credits:
+      return &info.Credits;
+    case Target::KnownBugs:
+      return &info.KnownBugs;
+    case Target::OtherMaps:
+      return &info.OtherMaps;
+    default:
+      return nullptr;
   }
 }
 
@@ -1097,8 +1139,8 @@ ReadResult ReadMapText(std::string_view bytes) {
   else if (report.programLayout && !facts.nul && !facts.undefinedInCodePage)
     report.encoding = TextEncoding::Windows1252;
   else
-    report.encoding = facts.nonAscii && IsValidUtf8(body) ? TextEncoding::Utf8
-                                                          : TextEncoding::Windows1252;
+    report.encoding =
+        facts.nonAscii && IsValidUtf8(body) ? TextEncoding::Utf8 : TextEncoding::Windows1252;
   const Decoder decode(report.encoding);
 
   if (report.programLayout) {

@@ -67,7 +67,9 @@ TEST_P(ReadMapTextRoundTrip, CompilingWhatIsReadGivesTheSameBytes) {
   EXPECT_EQ(read.report.encoding, TextEncoding::Windows1252);
   EXPECT_TRUE(read.report.linesMovedToNotes.empty());
   EXPECT_EQ(Compiled(read.info), bytes);
-  if (GetParam().unique) EXPECT_EQ(read.info, AsWritten(form));
+  if (GetParam().unique) {
+    EXPECT_EQ(read.info, AsWritten(form));
+  }
 }
 
 void FillEveryField(MapInfo& m) {
@@ -100,9 +102,9 @@ void FillEveryField(MapInfo& m) {
 
 // Every text field, to put one awkward value in all of them at once.
 std::vector<Text*> TextFields(MapInfo& m) {
-  return {&m.Title,       &m.Filename,       &m.Author,       &m.AuthorEmail,  &m.AuthorUrl,
-          &m.SinglePlayer, &m.Cooperative,   &m.Deathmatch,   &m.Botmatch,     &m.NewSounds,
-          &m.NewGraphics,  &m.MaxPlayers,    &m.BaseMap,      &m.EditorsUsed,  &m.BuildTime,
+  return {&m.Title,        &m.Filename,       &m.Author,       &m.AuthorEmail, &m.AuthorUrl,
+          &m.SinglePlayer, &m.Cooperative,    &m.Deathmatch,   &m.Botmatch,    &m.NewSounds,
+          &m.NewGraphics,  &m.MaxPlayers,     &m.BaseMap,      &m.EditorsUsed, &m.BuildTime,
           &m.CompileTime,  &m.CompileMachine, &m.IntendedGame, &m.IntendedMod, &m.Description,
           &m.Notes,        &m.Legal};
 }
@@ -122,8 +124,7 @@ const Text kSep(kSeparator);
 INSTANTIATE_TEST_SUITE_P(
     AwkwardForms, ReadMapTextRoundTrip,
     testing::Values(
-        RoundTrip{"FreshForm", [](MapInfo&) {}},
-        RoundTrip{"EveryFieldFilled", FillEveryField},
+        RoundTrip{"FreshForm", [](MapInfo&) {}}, RoundTrip{"EveryFieldFilled", FillEveryField},
         RoundTrip{"SpacesAroundValues", EveryTextField(u"  Castle  ")},
         RoundTrip{"OnlySpaces", EveryTextField(u"   ")},
         RoundTrip{"EmptyValues", EveryTextField(u"")},
@@ -140,10 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
                   [](MapInfo& m) { m.Description = u"x\r\r\n\ny\r"; }},
         RoundTrip{"EntriesWithColonsAndDashes",
                   EveryList({u"a: b", u":", u"--", u"    -- x", u"-- ", u" ", u""})},
-        RoundTrip{"EntriesLookingLikeLabels",
-                  EveryList({u"Credits                      : x",
-                             u"                             : y", u"Known Bugs              : z",
-                             u"Title                        : t"})},
+        RoundTrip{
+            "EntriesLookingLikeLabels",
+            EveryList({u"Credits                      : x", u"                             : y",
+                       u"Known Bugs              : z", u"Title                        : t"})},
         RoundTrip{"EntriesLookingLikeHeadings",
                   EveryList({kSep, u"* Notes from the author *", u"",
                              u"* Copyrights/Persmissions/Legal Stuff *", u"* Play Information *",
@@ -173,17 +174,18 @@ INSTANTIATE_TEST_SUITE_P(
                   [](MapInfo& m) { m.Title = u"a \r\nFilename                     : b"; }, false},
         RoundTrip{"AddressHoldingADescription",
                   [](MapInfo& m) {
-                    m.AuthorUrl = u"u\r\nDescription                  : x\r\n"
-                                  u"                             : y";
+                    m.AuthorUrl =
+                        u"u\r\nDescription                  : x\r\n"
+                        u"                             : y";
                     m.Description = u"real";
                   },
                   false},
         RoundTrip{"CodePageCharacters",
                   EveryTextField(u"Caf\u00e9 \u2013 \u201cquoted\u201d \u20ac \u0178")},
-        RoundTrip{"BytesThatPassForUtf8", EveryTextField(u"\u00c3\u00a9 \u00e2\u0082\u00ac")},
-        RoundTrip{"CharactersOutsideTheCodePage",
-                  [](MapInfo& m) { m.Title = u"\u65e5\u672c"; }, false}),
-    [](const testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.name); });
+        RoundTrip{"BytesThatPassForUtf8", EveryTextField(u"\u00c3\u00a9 \u00e2\u20ac\u00a6")},
+        RoundTrip{"CharactersOutsideTheCodePage", [](MapInfo& m) { m.Title = u"\u65e5\u672c"; },
+                  false}),
+    [](const testing::TestParamInfo<RoundTrip>& row) { return std::string(row.param.name); });
 
 struct TemplateCase {
   const char* name;
@@ -386,7 +388,7 @@ Copyright               : Mine, all mine.
                      [](MapInfo&) {},
                      {u"A: 1", u"B: 2", u"C: 3", u"D: 4", u"E: 5", u"F: 6", u"plain words"},
                      {u"A", u"B", u"C", u"D", u"E"}}),
-    [](const testing::TestParamInfo<TemplateCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<TemplateCase>& row) { return std::string(row.param.name); });
 
 TEST(ReadMapText, ProgramFileBytesThatPassForUtf8ReadAsTheCodePage) {
   MapInfo form;
@@ -405,10 +407,9 @@ TEST(ReadMapText, DecodesUtf8AndTheCodePage) {
   const std::vector<Case> cases = {
       {"Title: Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8F\xB0", u"Caf\u00e9 \u20ac \U0001F3F0",
        TextEncoding::Utf8},
-      {"Title: Caf\xE9 \x80 \x93", u"Caf\u00e9 \u20ac \u2013", TextEncoding::Windows1252},
+      {"Title: Caf\xE9 \x80 \x96", u"Caf\u00e9 \u20ac \u2013", TextEncoding::Windows1252},
       // Undefined in the code page: the control characters of the same value.
-      {"Title: \x81\x8D\x8F\x90\x9D", u"\u0081\u008d\u008f\u0090\u009d",
-       TextEncoding::Windows1252},
+      {"Title: \x81\x8D\x8F\x90\x9D", u"\u0081\u008d\u008f\u0090\u009d", TextEncoding::Windows1252},
       // Overlong, surrogate and truncated forms are not UTF-8.
       {"Title: \xC0\xAF \xED\xA0\x80 \xE2\x82", u"\u00c0\u00af \u00ed\u00a0\u20ac \u00e2\u201a",
        TextEncoding::Windows1252},
