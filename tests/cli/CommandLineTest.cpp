@@ -146,6 +146,33 @@ TEST_F(CommandLine, DatesWithTheLocalesSeparator) {
   EXPECT_EQ(run.out.toStdString(), Expected(OwnFile(), u"06.15.2025"));
 }
 
+// A hand-filled template in UTF-8: a title the code page cannot hold all of, and a line no field
+// takes.
+constexpr char kTemplate[] =
+    "Title                   : Castle Keep \xE2\x98\x83\r\n"
+    "Difficulty Settings     : hard\r\n"
+    "Author                  : Jane Mapper\r\n";
+
+TEST_F(CommandLine, ListsReplacedCharactersAndLinesMovedToTheNotes) {
+  Put("template.txt", kTemplate);
+  const std::string expected = Expected(kTemplate, kEpochDate);
+  ASSERT_NE(expected.find("Castle Keep ?"), std::string::npos) << "the title is read";
+
+  const Outcome printed = Quillory({"--compile", "template.txt"}, kEpoch);
+  const Outcome written = Quillory({"--compile", "template.txt", "--output", "out.txt"}, kEpoch);
+  EXPECT_EQ(printed.out.toStdString(), expected);
+  EXPECT_EQ(Bytes("out.txt"), expected);
+  for (const auto& [run, target] :
+       {std::pair{printed, "standard output: "}, std::pair{written, "\"out.txt\": "}}) {
+    EXPECT_EQ(run.exitCode, 0);
+    for (const char* message :
+         {"\"template.txt\": 1 line went into no field", "\n  Difficulty Settings     : hard\n",
+          target, "\n  U+2603 \xE2\x98\x83\n"})
+      EXPECT_TRUE(run.err.contains(message)) << "missing \"" << message << "\" in:\n"
+                                             << run.err.toStdString();
+  }
+}
+
 struct Failure {
   const char* name;
   QStringList arguments;
