@@ -1,5 +1,7 @@
 #include "TabControl.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QStackedWidget>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
@@ -53,6 +55,22 @@ int TabControl::currentIndex() const { return bar_->currentIndex(); }
 void TabControl::setCurrentIndex(int index) { bar_->setCurrentIndex(index); }
 
 QWidget* TabControl::page(int index) const { return pages_->widget(index); }
+
+QColor TabControl::PaneColour(const QPalette& palette) const {
+  QImage pane(32, 32, QImage::Format_ARGB32_Premultiplied);
+  // What stands behind the control shows where the style leaves the pane unfilled.
+  pane.fill(palette.color(QPalette::Window));
+  QPainter painter(&pane);
+  QStyleOptionTabWidgetFrame option;
+  option.initFrom(this);
+  option.palette = palette;
+  option.rect = pane.rect();
+  option.shape = bar_->shape();
+  option.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+  style()->drawPrimitive(QStyle::PE_FrameTabWidget, &option, &painter, this);
+  painter.end();
+  return pane.pixelColor(pane.rect().center());
+}
 
 void TabControl::paintEvent(QPaintEvent*) {
   QStylePainter painter(this);

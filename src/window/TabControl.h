@@ -24,6 +24,8 @@ class TabControl : public QWidget {
   void setCurrentIndex(int index);
   QWidget* page(int index) const;
   QTabBar* tabBar() const { return bar_; }
+  // The colour the style fills the pane under the pages with, under `palette`.
+  QColor PaneColour(const QPalette& palette) const;
 
  signals:
   void currentChanged(int index);

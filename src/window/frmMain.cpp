@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "EntryWidth.h"
+#include "FrameStyle.h"
 #include "InputDialog.h"
 #include "LinkPicture.h"
 #include "ListBox.h"
@@ -34,6 +35,7 @@
 #include "MapTextFile.h"
 #include "MultiLineText.h"
 #include "QuilloryConfig.h"
+#include "ReadableColour.h"
 #include "SaveFileDialog.h"
 #include "ShellExecuteStuff.h"
 #include "SingleLineText.h"
@@ -49,6 +51,8 @@ const QColor kNavy(0, 0, 128);
 const QColor kPurple(128, 0, 128);
 const QColor kBurntOrange(192, 64, 0);
 const QColor kHintBackground(224, 224, 224);
+// The colour a label has in the design; FollowPalette sets the one it shows.
+constexpr char kDesignColour[] = "designColour";
 
 QFont FormFont(const QString& family, double points) {
   QFont font(family);
@@ -104,7 +108,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption,
                   const QColor& colour = {}, const QString& tooltip = {}) {
   auto* label = new QLabel(caption, parent);
   label->setTextFormat(Qt::PlainText);
-  if (colour.isValid()) SetTextColour(label, colour);
+  if (colour.isValid()) label->setProperty(kDesignColour, colour);
   label->setToolTip(tooltip);
   Place(label, name);
   return label;
@@ -130,6 +134,7 @@ Picture* MakePicture(QWidget* parent, const char* name) {
 
 QGroupBox* MakeFrame(QWidget* parent, const char* name, const QString& caption) {
   auto* frame = new QGroupBox(caption, parent);
+  frame->setStyle(FrameStyle::Shared());
   Place(frame, name);
   return frame;
 }
@@ -223,6 +228,27 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent) {
   BuildCommandButtons();
   ConnectHandlers();
   ConnectKeyboard();
+  FollowPalette();
+}
+
+void frmMain::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::PaletteChange) FollowPalette();
+  QWidget::changeEvent(event);
+}
+
+void frmMain::FollowPalette() {
+  const QPalette& window = palette();
+  // The labels stand on the tab control's pane, which a style may paint apart from the window.
+  const QColor page = window.color(QPalette::Window);
+  const QColor pane = SSTab1->PaneColour(window);
+  for (QLabel* label : findChildren<QLabel*>()) {
+    const QVariant design = label->property(kDesignColour);
+    if (design.isValid()) SetTextColour(label, ReadableOn(design.value<QColor>(), {page, pane}));
+  }
+  QPalette hint = lblOver->palette();
+  hint.setColor(QPalette::Window, IsDark(page) ? page : kHintBackground);
+  hint.setColor(QPalette::WindowText, window.color(QPalette::WindowText));
+  lblOver->setPalette(hint);
 }
 
 void frmMain::BuildAuthorTab(QWidget* page) {
@@ -364,11 +390,6 @@ void frmMain::BuildAboutTab(QWidget* page) {
   lblOver->setFrameStyle(QFrame::Box | QFrame::Plain);
   lblOver->setFont(FormFont(QStringLiteral("Verdana"), 9));
   lblOver->setAutoFillBackground(true);
-  {
-    QPalette palette = lblOver->palette();
-    palette.setColor(QPalette::Window, kHintBackground);
-    lblOver->setPalette(palette);
-  }
   Image3 = MakePicture<LinkPicture>(page, "Image3");
 
   Label24 = MakeParagraph(

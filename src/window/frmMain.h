@@ -45,6 +45,7 @@ class frmMain : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -57,6 +58,9 @@ class frmMain : public QWidget {
   // window starts.
   void LoadAboutPictures();
   void ConnectHandlers();
+  // The label colours of the design stand on a light palette; on a dark one they are lightened
+  // to stay readable, and the hint takes the palette's colours.
+  void FollowPalette();
   // Ctrl+Tab, Ctrl+PgDn and their reverses switch tabs from anywhere; Delete in a list is Remove.
   void ConnectKeyboard();
   // Brings the tab `step` tabs on (or back) to the front, and its first field takes the focus.

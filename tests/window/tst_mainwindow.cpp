@@ -81,6 +81,19 @@ QString TextProblem(QWidget* control) {
   return {};
 }
 
+// The lowest row of the line a frame paints along its top: found in a picture of the frame alone,
+// right of its caption, as the first run of painted rows from the top.
+int FrameLineBottom(QGroupBox& frame) {
+  QImage picture(frame.size(), QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::transparent);
+  frame.render(&picture, QPoint(), QRegion(), QWidget::RenderFlags());
+  const int x = picture.width() - 8;
+  int y = 0;
+  while (y < picture.height() && qAlpha(picture.pixel(x, y)) == 0) ++y;
+  while (y < picture.height() && qAlpha(picture.pixel(x, y)) != 0) ++y;
+  return y - 1;
+}
+
 // Checks the controls of `container` and, below it, of every frame and the tab control's page in
 // front: each lies inside its container, shows its whole text and overlaps no other.
 void CheckLayout(QWidget* container, QStringList& problems) {
@@ -93,6 +106,9 @@ void CheckLayout(QWidget* container, QStringList& problems) {
     const QString name = c->objectName();
     if (!container->rect().contains(c->geometry()))
       problems << name + QStringLiteral(" reaches outside ") + container->objectName();
+    if (auto* frame = qobject_cast<QGroupBox*>(container);
+        frame && c->y() <= FrameLineBottom(*frame))
+      problems << name + QStringLiteral(" stands on or above the line of ") + frame->objectName();
     if (const QString problem = TextProblem(c); !problem.isEmpty())
       problems << name + QStringLiteral(": ") + problem;
     for (int j = i + 1; j < controls.size(); ++j) {
