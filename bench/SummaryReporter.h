@@ -2,9 +2,25 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
+
+// The goal lines every benchmark ends its output with, one per goal, so that a script can check
+// them all: "goal NAME: R.RRx (limit L.LLx)", met when the ratio is at most the limit.
+struct Goal {
+  std::string name;
+  double ratio = 0;
+  double limit = 0;
+};
+
+inline void PrintGoalLines(const std::vector<Goal>& goals) {
+  if (!goals.empty()) std::printf("\n");
+  for (const Goal& goal : goals)
+    std::printf("goal %s: %.2fx (limit %.2fx)\n", goal.name.c_str(), goal.ratio, goal.limit);
+  std::fflush(stdout);
+}
 
 // Passes every run on to the console and keeps, per benchmark, the run a summary table quotes: the
 // median when repetitions were asked for, the single run otherwise.

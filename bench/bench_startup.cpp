@@ -1,22 +1,37 @@
-// Start-up: the wall time and the peak memory of a process that starts, shows its window and quits
-// at the first paint, for Quillory and for a bare Qt Widgets program showing one empty window of
-// the same size, both on the offscreen platform. Quillory should stay within 1.3 times the bare
-// program on both. The processes' CPU time is shown beside them: on a busy machine it varies less
-// than the wall time does.
+// Start-up: how long a process takes from its start to the first paint of its window, and its peak
+// memory up to then, for Quillory against two yardsticks: an empty window of the same size (the
+// least a window costs) and the floor of a form (the same window showing one line of text in the
+// form's font). Each program ends itself at its first paint the same way (see
+// startup/QuitAtFirstPaint.cpp) and reports when that paint happened.
+//
+// The programs are measured in pairs taking turns, A B A B, and each ratio is taken pair by pair,
+// so that the load of a shared machine falls on both sides of a ratio alike; the summary gives the
+// median and the range of those ratios. Always on the offscreen platform; also under a real X
+// server (Xvfb, on the xcb platform) when one can be started, which this program does itself.
+//
+// Goals: Quillory within 1.3 times the one-line window in time and in memory on the offscreen
+// platform, and within 1.1 times in time under the X server.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "SummaryReporter.h"
@@ -25,24 +40,31 @@ extern char** environ;
 
 namespace {
 
-constexpr double kGoal = 1.3;
-const char* const kRssCounter = "peak_rss_MiB";
-const char* const kCpuCounter = "cpu_ms";
+constexpr double kOffscreenLimit = 1.3;
+constexpr double kXServerLimit = 1.1;
+constexpr int kPairs = 24;
+// The descriptor a measured program reports the time of its first paint on.
+constexpr int kPaintFd = 3;
 
 struct Program {
   const char* name;
   const char* path;
 };
 
-const Program kPrograms[] = {
-    {"startup/bare", QUILLORY_STARTUP_BARE},
-    {"startup/quillory", QUILLORY_STARTUP_QUILLORY},
+const Program kQuillory{"quillory", QUILLORY_STARTUP_QUILLORY};
+const Program kOneLine{"one-line window", QUILLORY_STARTUP_ONELINE};
+const Program kEmpty{"empty window", QUILLORY_STARTUP_BARE};
+
+struct Platform {
+  std::string name;     // as the goal lines and the summary name it
+  std::string qpa;      // QT_QPA_PLATFORM
+  std::string display;  // DISPLAY, for the X server
 };
 
 struct RunResult {
-  double seconds = 0;
+  double paintSeconds = 0;
   double cpuSeconds = 0;
-  long peakRssKiB = 0;
+  double peakMiB = 0;
   std::string error;
 };
 
@@ -50,112 +72,271 @@ double Seconds(const timeval& t) {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
 }
 
-// Starts the program with its output silenced and waits for it; wait4 gives the CPU time and the
-// peak memory of exactly that child.
-RunResult RunOnce(const char* path) {
+std::int64_t MonotonicNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
+// This process's environment with the platform's variables in place of any it had.
+std::vector<std::string> ChildEnvironment(const Platform& platform) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (entry.starts_with("QT_QPA_PLATFORM=") || entry.starts_with("DISPLAY=") ||
+        entry.starts_with("QUILLORY_PAINT_FD="))
+      continue;
+    env.push_back(entry);
+  }
+  env.push_back("QT_QPA_PLATFORM=" + platform.qpa);
+  if (!platform.display.empty()) env.push_back("DISPLAY=" + platform.display);
+  env.push_back("QUILLORY_PAINT_FD=" + std::to_string(kPaintFd));
+  return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Starts the program with its output silenced and waits for it. The time to the first paint is
+// what the program reports on its paint pipe; wait4 gives the CPU time and the peak memory of
+// exactly that child.
+RunResult RunOnce(const Program& program, const Platform& platform) {
   RunResult result;
+  int paintPipe[2];
+  if (pipe2(paintPipe, O_CLOEXEC) != 0) {
+    result.error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    return result;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  char* const argv[] = {const_cast<char*>(path), nullptr};
+  posix_spawn_file_actions_adddup2(&actions, paintPipe[1], kPaintFd);
+  std::vector<std::string> env = ChildEnvironment(platform);
+  std::vector<char*> envp = Pointers(env);
+  std::string path = program.path;
+  char* const argv[] = {path.data(), nullptr};
 
-  const auto start = std::chrono::steady_clock::now();
+  const std::int64_t start = MonotonicNanoseconds();
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, path, &actions, nullptr, argv, environ);
+  const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  close(paintPipe[1]);
   if (spawned != 0) {
-    result.error = std::string("cannot start ") + path + ": " + std::strerror(spawned);
+    close(paintPipe[0]);
+    result.error = "cannot start " + path + ": " + std::strerror(spawned);
     return result;
   }
   int status = 0;
   rusage usage{};
   while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
-  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::int64_t painted = 0;
+  const ssize_t got = read(paintPipe[0], &painted, sizeof painted);
+  close(paintPipe[0]);
   result.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-  result.peakRssKiB = usage.ru_maxrss;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    result.error = std::string(path) + " did not exit cleanly";
+  result.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || got != sizeof painted)
+    result.error = path + " did not report its first paint on " + platform.name;
+  else
+    result.paintSeconds = static_cast<double>(painted - start) / 1e9;
   return result;
 }
 
-void StartUp(benchmark::State& state, const Program& program) {
-  double cpuSeconds = 0;
-  long rssKiB = 0;
-  for (auto _ : state) {
-    const RunResult run = RunOnce(program.path);
-    if (!run.error.empty()) {
-      state.SkipWithError(run.error.c_str());
-      return;
-    }
-    state.SetIterationTime(run.seconds);
-    cpuSeconds += run.cpuSeconds;
-    rssKiB += run.peakRssKiB;
-  }
-  state.counters[kCpuCounter] =
-      benchmark::Counter(cpuSeconds * 1e3, benchmark::Counter::kAvgIterations);
-  state.counters[kRssCounter] =
-      benchmark::Counter(static_cast<double>(rssKiB) / 1024, benchmark::Counter::kAvgIterations);
-}
-
-class StartUpSummary : public SummaryReporter {
+// A real X server of our own for the measuring, on a display number it picks itself.
+class XServer {
  public:
-  void PrintSummary() const {
-    const Run* bare = Find(kPrograms[0].name);
-    const Run* quillory = Find(kPrograms[1].name);
-    if (!bare || !quillory) {
-      std::printf("\nstart-up: no figures to compare\n");
+  XServer() {
+    int displayPipe[2];
+    if (pipe2(displayPipe, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, displayPipe[1], kPaintFd);
+    std::vector<std::string> args = {"Xvfb",      "-displayfd",  std::to_string(kPaintFd),
+                                     "-nolisten", "tcp",         "-screen",
+                                     "0",         "1280x1024x24"};
+    std::vector<char*> argv = Pointers(args);
+    const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(displayPipe[1]);
+    if (spawned != 0) {
+      pid_ = 0;
+      why_ = "Xvfb cannot be started (install the xvfb package)";
+      close(displayPipe[0]);
       return;
     }
-    const Figures q = FiguresOf(*quillory);
-    const Figures b = FiguresOf(*bare);
-    const double time = q.seconds / b.seconds;
-    const double rss = q.rssMiB / b.rssMiB;
-    std::printf("\n%-18s %10s %10s %14s\n", "start to paint", "wall ms", "CPU ms", "peak RSS MiB");
-    for (const auto& [name, run] : Quoted()) {
-      const Figures f = FiguresOf(run);
-      std::printf("%-18s %10.1f %10.1f %14.1f\n", name.c_str(), f.seconds * 1e3, f.cpuMs, f.rssMiB);
-    }
-    std::printf("%-18s %9.2fx %9.2fx %13.2fx   goal: wall time and memory within %.1fx: %s\n",
-                "quillory / bare", time, q.cpuMs / b.cpuMs, rss, kGoal,
-                time <= kGoal && rss <= kGoal ? "met" : "MISSED");
+    // The server writes its display number once it accepts connections.
+    std::string number;
+    pollfd ready{displayPipe[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&ready, 1, 10000) > 0 && read(displayPipe[0], &c, 1) == 1 && c != '\n') number += c;
+    close(displayPipe[0]);
+    if (number.empty())
+      why_ = "Xvfb did not start";
+    else
+      display_ = ":" + number;
   }
+  ~XServer() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  const std::string& Display() const { return display_; }
+  const std::string& WhyNot() const { return why_; }
 
  private:
-  struct Figures {
-    double seconds = 0;
-    double cpuMs = 0;
-    double rssMiB = 0;
-  };
-  static Figures FiguresOf(const Run& run) {
-    return {RealSeconds(run), CounterValue(run, kCpuCounter), CounterValue(run, kRssCounter)};
-  }
+  pid_t pid_ = 0;
+  std::string display_;
+  std::string why_;
 };
+
+struct Pair {
+  RunResult a;
+  RunResult b;
+};
+
+struct Comparison {
+  Platform platform;
+  Program a;
+  Program b;
+  std::vector<Pair> pairs;
+  std::string error;
+};
+
+// One iteration is one pair: A, then B. Pairs follow each other, so the runs go A B A B.
+void MeasurePairs(benchmark::State& state, Comparison& comparison) {
+  // A first pair that is not counted brings the programs and their libraries into the caches.
+  RunOnce(comparison.a, comparison.platform);
+  RunOnce(comparison.b, comparison.platform);
+  for (auto _ : state) {
+    Pair pair{RunOnce(comparison.a, comparison.platform),
+              RunOnce(comparison.b, comparison.platform)};
+    for (const RunResult* run : {&pair.a, &pair.b}) {
+      if (!run->error.empty()) {
+        comparison.error = run->error;
+        state.SkipWithError(run->error.c_str());
+        return;
+      }
+    }
+    state.SetIterationTime(pair.a.paintSeconds);
+    comparison.pairs.push_back(pair);
+  }
+}
+
+struct Spread {
+  double median = 0;
+  double low = 0;
+  double high = 0;
+};
+
+template <class Figure>
+Spread RatioSpread(const std::vector<Pair>& pairs, Figure figure) {
+  std::vector<double> ratios;
+  for (const Pair& pair : pairs) ratios.push_back(figure(pair.a) / figure(pair.b));
+  std::sort(ratios.begin(), ratios.end());
+  const std::size_t n = ratios.size();
+  const double median = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+  return {median, ratios.front(), ratios.back()};
+}
+
+template <class Figure>
+double Median(const std::vector<Pair>& pairs, const RunResult Pair::*side, Figure figure) {
+  std::vector<double> values;
+  for (const Pair& pair : pairs) values.push_back(figure(pair.*side));
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+double PaintMs(const RunResult& r) { return r.paintSeconds * 1e3; }
+double CpuMs(const RunResult& r) { return r.cpuSeconds * 1e3; }
+double PeakMiB(const RunResult& r) { return r.peakMiB; }
+
+// Prints every ratio of every comparison, then the goal lines.
+void PrintSummary(const std::vector<Comparison>& comparisons, const std::string& xServerNote) {
+  std::vector<Goal> goals;
+  std::string platform;
+  for (const Comparison& c : comparisons) {
+    if (c.platform.name != platform) {
+      platform = c.platform.name;
+      std::printf(
+          "\nstart to first paint, %s; medians, and the ratios pair by pair: median [range]\n",
+          platform.c_str());
+      std::printf("%-32s %6s %6s %7s %7s %21s %21s %21s\n", "A / B", "A ms", "B ms", "A MiB",
+                  "B MiB", "time A/B", "CPU time A/B", "peak memory A/B");
+    }
+    const std::string title = std::string(c.a.name) + " / " + c.b.name;
+    if (c.pairs.empty()) {
+      std::printf("%-32s not measured: %s\n", title.c_str(), c.error.c_str());
+      continue;
+    }
+    const Spread time = RatioSpread(c.pairs, PaintMs);
+    const Spread cpu = RatioSpread(c.pairs, CpuMs);
+    const Spread memory = RatioSpread(c.pairs, PeakMiB);
+    const auto cell = [](const Spread& s) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%.2fx [%.2f-%.2f]", s.median, s.low, s.high);
+      return std::string(text);
+    };
+    std::printf("%-32s %6.1f %6.1f %7.1f %7.1f %21s %21s %21s\n", title.c_str(),
+                Median(c.pairs, &Pair::a, PaintMs), Median(c.pairs, &Pair::b, PaintMs),
+                Median(c.pairs, &Pair::a, PeakMiB), Median(c.pairs, &Pair::b, PeakMiB),
+                cell(time).c_str(), cell(cpu).c_str(), cell(memory).c_str());
+    if (c.a.path == std::string_view(kQuillory.path) &&
+        c.b.path == std::string_view(kOneLine.path)) {
+      if (c.platform.qpa == "offscreen") {
+        goals.push_back({"start-up vs one-line window, offscreen", time.median, kOffscreenLimit});
+        goals.push_back(
+            {"start-up memory vs one-line window, offscreen", memory.median, kOffscreenLimit});
+      } else {
+        goals.push_back({"start-up vs one-line window, X server", time.median, kXServerLimit});
+      }
+    }
+  }
+  if (!xServerNote.empty()) std::printf("\nX server: not measured: %s\n", xServerNote.c_str());
+  PrintGoalLines(goals);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The window is measured without a display, the same way on every machine.
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  for (const Program& program : kPrograms)
-    benchmark::RegisterBenchmark(program.name,
-                                 [&program](benchmark::State& state) { StartUp(state, program); })
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  std::vector<Platform> platforms = {{"offscreen", "offscreen", ""}};
+  XServer xServer;
+  if (!xServer.Display().empty())
+    platforms.push_back({"X server (Xvfb " + xServer.Display() + ")", "xcb", xServer.Display()});
+
+  // Stable addresses: the benchmarks fill these in as they run.
+  std::vector<Comparison> comparisons;
+  comparisons.reserve(platforms.size() * 3);
+  for (const Platform& platform : platforms)
+    for (const auto& [a, b] : {std::pair{kQuillory, kOneLine}, std::pair{kQuillory, kEmpty},
+                               std::pair{kOneLine, kEmpty}})
+      comparisons.push_back({platform, a, b, {}, {}});
+  for (Comparison& c : comparisons) {
+    const std::string name = "startup/" + c.platform.qpa + "/" + c.a.name + " vs " + c.b.name;
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [&c](benchmark::State& state) { MeasurePairs(state, c); })
         ->UseManualTime()
-        ->MinTime(0.5)
-        ->Repetitions(8)
-        ->ReportAggregatesOnly()
+        ->Iterations(kPairs)
         ->Unit(benchmark::kMillisecond);
-  // The two programs' repetitions take turns, so that the load of a shared machine falls on both
-  // alike. A flag given on the command line still wins, as it comes later.
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  std::vector<char*> args(argv, argv + argc);
-  args.insert(args.begin() + 1, interleave.data());
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-  StartUpSummary reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintSummary();
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  // Comparisons a filter left out are not reported.
+  std::erase_if(comparisons,
+                [](const Comparison& c) { return c.pairs.empty() && c.error.empty(); });
+  PrintSummary(comparisons, xServer.WhyNot());
+  benchmark::Shutdown();
   return 0;
 }

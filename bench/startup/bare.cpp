@@ -1,5 +1,5 @@
-// The yardstick for Quillory's start-up: a Qt Widgets program showing one empty window of the same
-// fixed size, and nothing else.
+// The least a window costs: a Qt Widgets program showing one empty window of Quillory's fixed
+// size, and nothing else.
 
 #include <QApplication>
 #include <QWidget>

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "EntryWidth.h"
+#include "FormFont.h"
 #include "FrameStyle.h"
 #include "InputDialog.h"
 #include "LinkPicture.h"
@@ -53,13 +54,6 @@ const QColor kBurntOrange(192, 64, 0);
 const QColor kHintBackground(224, 224, 224);
 // The colour a label has in the design; FollowPalette sets the one it shows.
 constexpr char kDesignColour[] = "designColour";
-
-QFont FormFont(const QString& family, double points) {
-  QFont font(family);
-  font.setStyleHint(QFont::SansSerif);
-  font.setPointSizeF(points);
-  return font;
-}
 
 QString FromText(const Text& text) { return QString::fromStdU16String(text); }
 
@@ -214,7 +208,7 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent) {
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   setWindowIcon(ProgramIcon());
-  setFont(FormFont(QStringLiteral("Verdana"), 8.25));
+  setFont(WindowFont());
   setFixedSize(PixelRect(PlacementOf("frmMain")).size());
 
   SSTab1 = new TabControl(PixelsFromTwips(TabStripHeightTwips), this);
