@@ -7,9 +7,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "AnsiCodePage.h"
 #include "Generators.h"
@@ -19,6 +25,7 @@
 namespace quillory {
 namespace {
 
+constexpr double kGoal = 4.0;
 constexpr std::u16string_view kDate = u"06/15/1999";
 constexpr std::u16string_view kHomePage = u"https://quillory.example.org/";
 
@@ -26,18 +33,20 @@ using testsupport::WithDescription;
 using testsupport::WithEntries;
 
 // What WriteMapTextFile writes: the file compiled straight into the code page.
-std::string Compile(const MapInfo& info) {
-  return CompileAnsiMapText(info, kDate, ProgramVersion, kHomePage).bytes;
+AnsiBytes Compile(const MapInfo& info) {
+  return std::move(CompileAnsiMapText(info, kDate, ProgramVersion, kHomePage).bytes);
 }
 
 // The same bytes by way of the UTF-16 text, for comparison.
-std::string CompileThenConvert(const MapInfo& info) {
-  return ToAnsiCodePage(CompileMapText(info, kDate, ProgramVersion, kHomePage)).bytes;
+AnsiBytes CompileThenConvert(const MapInfo& info) {
+  return std::move(ToAnsiCodePage(CompileMapText(info, kDate, ProgramVersion, kHomePage)).bytes);
 }
 
 struct Case {
   std::string name;
   MapInfo info;
+  // The list a list case fills; null for a description.
+  EntryList MapInfo::*list = nullptr;
   std::size_t outputBytes = 0;
 };
 
@@ -47,24 +56,22 @@ std::vector<Case> Cases() {
                             {"Description/64KiB", std::size_t{64} << 10},
                             {"Description/1MiB", std::size_t{1} << 20},
                             {"Description/16MiB", std::size_t{16} << 20}})
-    cases.push_back({name, WithDescription(size)});
+    cases.push_back({name, WithDescription(size), nullptr});
   for (const std::size_t count : {std::size_t{32767}, std::size_t{100000}}) {
     const std::string n = std::to_string(count);
-    cases.push_back(
-        {std::string("Credits/") + n, WithEntries(&MapInfo::Credits, u"Credit", count)});
-    cases.push_back(
-        {std::string("KnownBugs/") + n, WithEntries(&MapInfo::KnownBugs, u"Known bug", count)});
-    cases.push_back(
-        {std::string("OtherMaps/") + n, WithEntries(&MapInfo::OtherMaps, u"Other map", count)});
+    for (auto [name, list, what] : {std::tuple{"Credits/", &MapInfo::Credits, u"Credit"},
+                                    {"KnownBugs/", &MapInfo::KnownBugs, u"Known bug"},
+                                    {"OtherMaps/", &MapInfo::OtherMaps, u"Other map"}})
+      cases.push_back({name + n, WithEntries(list, what, count), list});
   }
   for (Case& c : cases) c.outputBytes = Compile(c.info).size();
   return cases;
 }
 
-template <std::string (*kCompile)(const MapInfo&)>
+template <AnsiBytes (*kCompile)(const MapInfo&)>
 void CompileCase(benchmark::State& state, const Case& c) {
   for (auto _ : state) {
-    std::string bytes = kCompile(c.info);
+    AnsiBytes bytes = kCompile(c.info);
     benchmark::DoNotOptimize(bytes.data());
     benchmark::ClobberMemory();
   }
@@ -83,27 +90,83 @@ void PlainCopy(benchmark::State& state, const Case& c) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(c.outputBytes));
 }
 
+// Floors that no compile from the form's UTF-16 can go below, measured beside it.
+
+// The bytes of `n` code units from `in`, narrowed at `out` with no checks, 16 at a time where
+// they fill a block (the last block overlapping the one before).
+void NarrowUnits(const char16_t* in, std::size_t n, char* out) {
+#if defined(__SSE2__)
+  constexpr std::size_t kBlock = 16;
+  if (n >= kBlock) {
+    const auto block = [&](std::size_t at) {
+      const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+      const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at + 8));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_packus_epi16(low, high));
+    };
+    std::size_t i = 0;
+    for (; i + kBlock <= n; i += kBlock) block(i);
+    if (i != n) block(n - kBlock);
+    return;
+  }
+#endif
+  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>(in[i]);
+}
+
+// Narrowing: as many code units as the file has bytes, in one flat buffer, narrowed into a new
+// buffer that is not zero-filled first.
+void Narrow(benchmark::State& state, const Case& c) {
+  const std::u16string source(c.outputBytes, u'x');
+  for (auto _ : state) {
+    auto bytes = std::make_unique_for_overwrite<char[]>(c.outputBytes);
+    NarrowUnits(source.data(), source.size(), bytes.get());
+    benchmark::DoNotOptimize(bytes.get());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(c.outputBytes));
+}
+
+// Gathering the entries: each one's code units narrowed, one entry after the other, into a
+// buffer of the file's size; no separators and no checks. The least a list case costs, as every
+// entry is a separate allocation.
+void Gather(benchmark::State& state, const Case& c) {
+  const EntryList& entries = c.info.*c.list;
+  for (auto _ : state) {
+    auto bytes = std::make_unique_for_overwrite<char[]>(c.outputBytes);
+    char* out = bytes.get();
+    for (const Text& entry : entries) {
+      NarrowUnits(entry.data(), entry.size(), out);
+      out += entry.size();
+    }
+    benchmark::DoNotOptimize(bytes.get());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(c.outputBytes));
+}
+
 class CompileSummary : public SummaryReporter {
  public:
   void PrintSummary(const std::vector<Case>& cases) const {
-    std::printf("\n%-20s %12s %14s %14s %12s %11s\n", "case", "output bytes", "one pass",
-                "plain copy", "pass / copy", "two steps");
-    double worst = 0;
+    std::printf("\n%-20s %12s %11s %11s %12s %10s %10s %10s\n", "case", "output bytes", "one pass",
+                "plain copy", "pass / copy", "two steps", "narrowing", "gathering");
+    std::vector<Goal> goals;
     for (const Case& c : cases) {
       const double onePass = Seconds("compile/" + c.name);
-      const double twoSteps = Seconds("twosteps/" + c.name);
       const double copy = Seconds("copy/" + c.name);
       if (onePass <= 0 || copy <= 0) continue;
       const double bytes = static_cast<double>(c.outputBytes);
-      std::printf("%-20s %12zu %9.0f MB/s %9.0f MB/s %11.2fx", c.name.c_str(), c.outputBytes,
+      std::printf("%-20s %12zu %6.0f MB/s %6.0f MB/s %11.2fx", c.name.c_str(), c.outputBytes,
                   bytes / onePass / 1e6, bytes / copy / 1e6, onePass / copy);
-      if (twoSteps > 0) std::printf(" %10.2fx", twoSteps / copy);
+      // The other columns, as multiples of the copy too.
+      for (const char* other : {"twosteps/", "narrow/", "gather/"}) {
+        if (const double seconds = Seconds(other + c.name); seconds > 0)
+          std::printf(" %9.2fx", seconds / copy);
+        else
+          std::printf(" %10s", "");
+      }
       std::printf("\n");
-      worst = std::max(worst, onePass / copy);
+      goals.push_back({"compile vs plain copy, " + c.name, onePass / copy, kGoal});
     }
-    if (worst > 0)
-      std::printf("\nGoal, one pass within 4x of the copy at every size: %s (worst %.2fx)\n",
-                  worst <= 4 ? "met" : "not met", worst);
+    PrintGoalLines(goals);
   }
 
  private:
@@ -126,6 +189,8 @@ int main(int argc, char** argv) {
     add("compile/" + c.name, [&c](benchmark::State& s) { CompileCase<Compile>(s, c); });
     add("twosteps/" + c.name, [&c](benchmark::State& s) { CompileCase<CompileThenConvert>(s, c); });
     add("copy/" + c.name, [&c](benchmark::State& s) { PlainCopy(s, c); });
+    add("narrow/" + c.name, [&c](benchmark::State& s) { Narrow(s, c); });
+    if (c.list) add("gather/" + c.name, [&c](benchmark::State& s) { Gather(s, c); });
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

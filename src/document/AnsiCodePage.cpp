@@ -96,7 +96,7 @@ unsigned PlainPrefix(unsigned badBits) {
 // Stores the `n` units at `in` as bytes at out[0..n) and tells whether all of them were plain
 // ASCII; if not, what it stored is scratch. Short pieces such as list entries are most of a file,
 // so they are covered by two overlapping loads of the largest size that fits, with no loop.
-bool CopyPlain(const char16_t* in, std::size_t n, char* out) {
+[[gnu::always_inline]] inline bool CopyPlain(const char16_t* in, std::size_t n, char* out) {
   if (n >= kBlock) {
     std::size_t i = 0;
     for (; i + kBlock <= n; i += kBlock)
@@ -160,16 +160,20 @@ class PaddedAscii {
 }  // namespace
 
 AnsiBuilder::AnsiBuilder(std::size_t expectedBytes) {
-  text_.bytes.resize(expectedBytes);
-  next_ = text_.bytes.data();
-  end_ = next_ + text_.bytes.size();
+  text_.bytes.data_ = std::make_unique_for_overwrite<char[]>(expectedBytes);
+  next_ = text_.bytes.data_.get();
+  end_ = next_ + expectedBytes;
 }
 
 void AnsiBuilder::Grow(std::size_t bytes) {
-  const std::size_t used = static_cast<std::size_t>(next_ - text_.bytes.data());
-  text_.bytes.resize(std::max(used + bytes, 2 * text_.bytes.size()));
-  next_ = text_.bytes.data() + used;
-  end_ = text_.bytes.data() + text_.bytes.size();
+  char* const start = text_.bytes.data_.get();
+  const auto used = static_cast<std::size_t>(next_ - start);
+  const std::size_t capacity = std::max(used + bytes, 2 * static_cast<std::size_t>(end_ - start));
+  auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+  if (used != 0) std::memcpy(grown.get(), start, used);
+  text_.bytes.data_ = std::move(grown);
+  next_ = text_.bytes.data_.get() + used;
+  end_ = text_.bytes.data_.get() + capacity;
 }
 
 void AnsiBuilder::Replaced(char32_t c) {
@@ -304,7 +308,7 @@ void AnsiBuilder::AppendReplacingLineBreaks(std::u16string_view text, std::strin
 }
 
 AnsiText AnsiBuilder::Finish() {
-  text_.bytes.resize(static_cast<std::size_t>(next_ - text_.bytes.data()));
+  text_.bytes.size_ = static_cast<std::size_t>(next_ - text_.bytes.data());
   next_ = end_ = nullptr;
   return std::move(text_);
 }

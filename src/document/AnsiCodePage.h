@@ -3,15 +3,43 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quillory {
 
+// The bytes of converted text. Unlike a std::string, the buffer is not zero-filled before it is
+// written: the conversion writes every byte exactly once. Reads as a std::string_view, and
+// converts to a std::string (a copy) where one is needed.
+class AnsiBytes {
+ public:
+  const char* data() const { return data_.get(); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const char* begin() const { return data(); }
+  const char* end() const { return data() + size_; }
+  char operator[](std::size_t i) const { return data_[i]; }
+  operator std::string_view() const { return {data(), size_}; }
+  operator std::string() const { return std::string(data(), size_); }
+
+  friend bool operator==(const AnsiBytes& a, const AnsiBytes& b) {
+    return std::string_view(a) == std::string_view(b);
+  }
+  friend bool operator==(const AnsiBytes& a, std::string_view b) {
+    return std::string_view(a) == b;
+  }
+
+ private:
+  friend class AnsiBuilder;
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+};
+
 struct AnsiText {
   // One byte per character: Windows-1252, '?' for every character it cannot hold.
-  std::string bytes;
+  AnsiBytes bytes;
   // The characters that became '?', each once, in order of first appearance. A lone surrogate is
   // reported as its own code unit.
   std::vector<char32_t> replaced;
@@ -64,6 +92,7 @@ class AnsiBuilder {
   void Replaced(char32_t c);
 
   AnsiText text_;
+  // The buffer being written: text_.bytes's, whose size is set at Finish.
   char* next_;
   char* end_;
   // A bit per code point for the characters replaced so far; made at the first replacement.

@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "AnsiCodePage.h"
 #include "MapText.h"
@@ -44,7 +45,7 @@ FileStamp StampOf(const QFileInfo& info) {
 
 // Hands every byte to the file and flushes it. A short write carries no reason of its own, so the
 // rest is tried once more: that attempt fails outright and says why.
-bool WriteWhole(QSaveFile& file, const std::string& bytes) {
+bool WriteWhole(QSaveFile& file, std::string_view bytes) {
   const char* data = bytes.data();
   auto left = static_cast<qint64>(bytes.size());
   while (left > 0) {
@@ -57,7 +58,7 @@ bool WriteWhole(QSaveFile& file, const std::string& bytes) {
 }
 
 // QSaveFile on Windows flushes the file to the disk before it moves it into place.
-std::optional<QString> WriteBytes(const QString& path, const std::string& bytes, FileStamp* stamp) {
+std::optional<QString> WriteBytes(const QString& path, std::string_view bytes, FileStamp* stamp) {
   QSaveFile file(path);
   file.setDirectWriteFallback(false);
   if (!file.open(QIODevice::WriteOnly)) return file.errorString();
@@ -264,7 +265,7 @@ bool CopyMetadata(const Target& old, int fd) {
 }
 
 // Writes `bytes` as the whole content of the open file and syncs it; 0 or the errno.
-int WriteWholeFile(int fd, const std::string& bytes) {
+int WriteWholeFile(int fd, std::string_view bytes) {
   if (const int error = WriteAt(fd, bytes.data(), bytes.size(), 0)) return error;
   if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) return errno;
   return Sync(fd);
@@ -274,7 +275,7 @@ int WriteWholeFile(int fd, const std::string& bytes) {
 // other hard links) or beside which no new file can be made is rewritten where it stands. Its old
 // text is kept in memory first, and if any step of the rewrite fails it is written back and
 // synced, and the message says whether that worked.
-std::optional<QString> WriteInPlace(const Target& target, const std::string& bytes,
+std::optional<QString> WriteInPlace(const Target& target, std::string_view bytes,
                                     FileStamp* stamp) {
   Descriptor fd(::open(target.path.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.valid()) return SystemReason(errno);
@@ -311,7 +312,7 @@ std::optional<QString> WriteInPlace(const Target& target, const std::string& byt
 // Writes `bytes` into the new file `tempName`, syncs it, moves it over `targetName` and syncs the
 // folder, so that both the bytes and the name survive a crash. The new file goes on any failure.
 std::optional<QString> MoveIntoPlace(int folder, Descriptor& temp, const std::string& tempName,
-                                     const std::string& targetName, const std::string& bytes,
+                                     const std::string& targetName, std::string_view bytes,
                                      FileStamp* stamp) {
   int error = WriteAt(temp.get(), bytes.data(), bytes.size(), 0);
   if (!error) error = Sync(temp.get());
@@ -334,7 +335,7 @@ std::optional<QString> MoveIntoPlace(int folder, Descriptor& temp, const std::st
   return std::nullopt;
 }
 
-std::optional<QString> WriteBytes(const QString& path, const std::string& bytes, FileStamp* stamp) {
+std::optional<QString> WriteBytes(const QString& path, std::string_view bytes, FileStamp* stamp) {
   Target target;
   if (auto refused = Resolve(QFile::encodeName(path).toStdString(), &target)) return refused;
   if (target.exists) {
