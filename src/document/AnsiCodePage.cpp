@@ -96,7 +96,7 @@ unsigned PlainPrefix(unsigned badBits) {
 // Stores the `n` units at `in` as bytes at out[0..n) and tells whether all of them were plain
 // ASCII; if not, what it stored is scratch. Short pieces such as list entries are most of a file,
 // so they are covered by two overlapping loads of the largest size that fits, with no loop.
-[[gnu::always_inline]] inline bool CopyPlain(const char16_t* in, std::size_t n, char* out) {
+bool CopyPlain(const char16_t* in, std::size_t n, char* out) {
   if (n >= kBlock) {
     std::size_t i = 0;
     for (; i + kBlock <= n; i += kBlock)
@@ -123,16 +123,6 @@ constexpr std::size_t kShortPiece = 256;
 // compiler turns into a few vector stores instead of a call to memcpy. The bytes past the text's
 // end are scratch that the next piece overwrites, so room is made for all of them.
 constexpr std::size_t kPaddedAscii = 48;
-
-constexpr std::size_t kPrefetchAhead = 8;
-
-void Prefetch(const void* address) {
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(address);
-#else
-  (void)address;
-#endif
-}
 
 constexpr char kSpaces[kPaddedAscii + 1] = "                                                ";
 static_assert(kSpaces[kPaddedAscii - 1] == ' ');
@@ -286,19 +276,28 @@ void AnsiBuilder::AppendLabelledLine(std::string_view label, std::size_t width,
 void AnsiBuilder::AppendJoined(const std::vector<std::u16string>& pieces,
                                std::string_view separator) {
   const PaddedAscii between(separator);
-  for (std::size_t k = 0; k < pieces.size(); ++k) {
-    // Each entry's text is a separate allocation: asking for one a few entries ahead keeps
-    // several of them on their way from memory at once.
-    if (k + kPrefetchAhead < pieces.size()) Prefetch(pieces[k + kPrefetchAhead].data());
-    const std::u16string_view piece = pieces[k];
+  // Kept in locals: stores through the output would otherwise make the compiler reload them.
+  const std::u16string* const first = pieces.data();
+  const std::size_t count = pieces.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    const char16_t* const in = first[k].data();
+    const std::size_t n = first[k].size();
     // One check for the separator and the piece together: a plain piece needs no more.
-    Room(between.Room() + piece.size());
+    Room(between.Room() + n);
     char* const out = k == 0 ? next_ : between.Put(next_);
-    if (piece.size() <= kShortPiece && CopyPlain(piece.data(), piece.size(), out)) {
-      next_ = out + piece.size();
+    // Most entries are 8 to 32 characters: two overlapping loads cover them, with no loop.
+    unsigned badBits = 1;
+    if (n - 8 <= 8)
+      badBits = CopyUnits<8, false>(in, out) | CopyUnits<8, false>(in + n - 8, out + n - 8);
+    else if (n - 16 <= 16)
+      badBits = CopyBlock<false>(in, out) | CopyBlock<false>(in + n - kBlock, out + n - kBlock);
+    else if (n <= kShortPiece && CopyPlain(in, n, out))
+      badBits = 0;
+    if (badBits == 0) {
+      next_ = out + n;
     } else {
       next_ = out;
-      Convert<false>(piece, {});
+      Convert<false>(first[k], {});
     }
   }
 }

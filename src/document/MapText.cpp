@@ -230,13 +230,16 @@ void Compile(Builder& builder, const MapInfo& info, std::u16string_view date,
   out.Line(homePage);
 }
 
+// Room for a list's lines without visiting its entries, so the compile walks each list once: the
+// fixed part of every line and an allowance for its text. Lists of unusually long entries only
+// make the buffer grow a few times; room that is not written costs nothing, as the buffer is not
+// filled before it is written.
+constexpr std::size_t kEntryAllowance = 48;
 std::size_t ListSize(const EntryList& entries, std::size_t prefix) {
-  std::size_t size = 0;
-  for (const Text& entry : entries) size += prefix + entry.size() + kLineEnd.size();
-  return size;
+  return entries.size() * (prefix + kEntryAllowance + kLineEnd.size());
 }
 
-// A close upper bound for ordinary text, so that building the file copies each value once. A
+// An upper bound for ordinary text, so that building the file copies each value once. A
 // description with unusually short lines only makes the buffer grow a few times.
 std::size_t ExpectedSize(const MapInfo& info, std::u16string_view date,
                          std::u16string_view homePage) {
