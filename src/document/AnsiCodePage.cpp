@@ -150,7 +150,7 @@ class PaddedAscii {
 }  // namespace
 
 AnsiBuilder::AnsiBuilder(std::size_t expectedBytes) {
-  text_.bytes.data_ = std::make_unique_for_overwrite<char[]>(expectedBytes);
+  text_.bytes.data_ = AllocateBuffer(expectedBytes);
   next_ = text_.bytes.data_.get();
   end_ = next_ + expectedBytes;
 }
@@ -159,7 +159,7 @@ void AnsiBuilder::Grow(std::size_t bytes) {
   char* const start = text_.bytes.data_.get();
   const auto used = static_cast<std::size_t>(next_ - start);
   const std::size_t capacity = std::max(used + bytes, 2 * static_cast<std::size_t>(end_ - start));
-  auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+  BufferPtr grown = AllocateBuffer(capacity);
   if (used != 0) std::memcpy(grown.get(), start, used);
   text_.bytes.data_ = std::move(grown);
   next_ = text_.bytes.data_.get() + used;

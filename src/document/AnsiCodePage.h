@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "LargeBuffer.h"
+
 namespace quillory {
 
 // The bytes of converted text. Unlike a std::string, the buffer is not zero-filled before it is
@@ -33,7 +35,7 @@ class AnsiBytes {
 
  private:
   friend class AnsiBuilder;
-  std::unique_ptr<char[]> data_;
+  BufferPtr data_;
   std::size_t size_ = 0;
 };
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "LargeBuffer.h"
+
 namespace quillory {
 
 void SetUpMultiLineBox(QPlainTextEdit& box) {
@@ -23,6 +25,8 @@ Text MultiLineText(const QPlainTextEdit& box) {
   const auto isBreak = [](char16_t c) { return c == u'\u2029' || c == u'\u2028'; };
   Text text;
   text.reserve(in.size() + static_cast<std::size_t>(std::count_if(in.begin(), in.end(), isBreak)));
+  // A description of many megabytes: huge pages make its first writing cheaper.
+  AdviseHugePages(text.data(), text.capacity() * sizeof(char16_t));
   // The text between breaks is copied a run at a time, so a description of many megabytes is
   // read at copying speed.
   auto runStart = in.begin();
