@@ -1,10 +1,16 @@
 #include <QApplication>
+#include <csignal>
 
 #include "CommandLine.h"
 #include "QuilloryConfig.h"
 #include "frmMain.h"
 
 int main(int argc, char* argv[]) {
+#ifdef SIGXFSZ
+  // A write past the file-size limit then fails with "File too large" and is reported like any
+  // other failed write, instead of ending the program and everything typed with it.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
   // The command line needs no display, so it runs before anything of the window is made.
   if (quillory::WantsCommandLine(argc, argv)) return quillory::RunCommandLine(argc, argv);
   QApplication app(argc, argv);

@@ -1,17 +1,58 @@
 #include "SaveFileDialog.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QStringList>
+
+#include "Messages.h"
 
 namespace quillory {
 
+namespace {
+
+// Qt's own dialog reads double quotes in the typed name as a list of names ("a" "b"): a save
+// dialog takes one name, so a name with quotes is taken exactly as typed.
+class SaveDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+  std::optional<QString> typedPath;
+
+  void accept() override {
+    auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!edit || !edit->text().contains(QLatin1Char('"'))) {
+      QFileDialog::accept();
+      return;
+    }
+    QString path = directory().absoluteFilePath(edit->text());
+    if (QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + defaultSuffix();
+    const QFileInfo info(path);
+    if (info.isDir()) {
+      setDirectory(path);
+      edit->clear();
+      return;
+    }
+    if (info.exists() &&
+        !AskYesNo(
+            this,
+            QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(info.fileName())))
+      return;
+    typedPath = path;
+    QDialog::accept();
+  }
+};
+
+}  // namespace
+
 std::optional<QString> AskForSaveFileName(QWidget* parent) {
-  QFileDialog dialog(parent, QStringLiteral("Save As"));
+  SaveDialog dialog(parent, QStringLiteral("Save As"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix(QStringLiteral("txt"));
   dialog.setNameFilter(QStringLiteral("txt Files (*.txt)"));
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  if (dialog.typedPath) return dialog.typedPath;
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty() || files.front().isEmpty()) return std::nullopt;
   return files.front();

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFocusEvent>
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -22,6 +22,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@
 #include "LocalDate.h"
 #include "MapText.h"
 #include "MapTextFile.h"
+#include "Messages.h"
 #include "MultiLineText.h"
 #include "QuilloryConfig.h"
 #include "ReadableColour.h"
@@ -596,10 +598,23 @@ void frmMain::CompileAs() {
   }
   cmdSave->setEnabled(true);
   lastFileName_ = *name;
+  // The dialog has asked before an existing file is replaced.
+  lastWritten_.reset();
   WriteLastFile();
 }
 
-void frmMain::CompileToLastFile() { WriteLastFile(); }
+void frmMain::CompileToLastFile() {
+  if (MayReplaceLastFile()) WriteLastFile();
+}
+
+bool frmMain::MayReplaceLastFile() {
+  if (!lastWritten_) return true;
+  const std::optional<FileStamp> now = CurrentStamp(lastFileName_);
+  if (!now || *now == *lastWritten_) return true;
+  return AskYesNo(this, QStringLiteral("The file %1 was changed since it was last compiled. "
+                                       "Replace it?")
+                            .arg(QDir::toNativeSeparators(lastFileName_)));
+}
 
 void frmMain::AddEntry(ListBox* list, const QString& prompt, const QString& title) {
   AppendEntry(list, AskForText(this, prompt, title));
@@ -659,14 +674,22 @@ void frmMain::OpenLink(QObject* watched) {
 }
 
 void frmMain::WriteLastFile() {
-  const WriteResult result = WriteMapTextFile(lastFileName_, Snapshot(), TodayText());
+  WriteResult result;
+  try {
+    // The snapshot copies every field, which can take more memory than there is.
+    const MapInfo info = Snapshot();
+    result = WriteMapTextFile(lastFileName_, info, TodayText());
+  } catch (const std::bad_alloc&) {
+    result = WriteResult();
+    result.message = NotEnoughMemoryMessage();
+  }
   if (!result.ok) {
-    QMessageBox::warning(this, windowTitle(), result.message);
+    ShowWarning(this, result.message);
     return;
   }
+  lastWritten_ = result.stamp;
   if (!result.replaced.empty())
-    QMessageBox::warning(this, windowTitle(),
-                         ReplacedCharactersMessage(lastFileName_, result.replaced));
+    ShowWarning(this, ReplacedCharactersMessage(lastFileName_, result.replaced));
   if (chkDisplay->isChecked()) OpenWithShell(lastFileName_, this);
 }
 

@@ -4,8 +4,10 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <optional>
 
 #include "MapInfo.h"
+#include "MapTextFile.h"
 
 class QCheckBox;
 class QComboBox;
@@ -70,6 +72,9 @@ class frmMain : public QWidget {
   // Compile As: asks for a name, then writes there. Compile: writes to the last name again.
   void CompileAs();
   void CompileToLastFile();
+  // True when the last file is as this program last wrote it, or the user agrees to replace what
+  // something else made of it since.
+  bool MayReplaceLastFile();
   // Writes the map text file to LastFileName, tells the user what went wrong, and opens the file
   // when "Display text file" is ticked and it was written.
   void WriteLastFile();
@@ -87,6 +92,8 @@ class frmMain : public QWidget {
   void OpenLink(QObject* watched);
 
   QString lastFileName_;
+  // LastFileName as this program last wrote it; nothing before the first write there.
+  std::optional<FileStamp> lastWritten_;
   bool shownBefore_ = false;
   bool aboutPicturesLoaded_ = false;
   // The widest entry each of List1, List2 and List3 has held, in pixels: its sideways extent.

@@ -61,10 +61,11 @@ inline void WriteFile(const QString& path, const QByteArray& bytes) {
 }
 
 // A stand-in for xdg-open, first on PATH: each call leaves a folder with its arguments, its
-// working folder and the content of the file it was given at the moment it ran.
+// working folder and the content of the file it was given at the moment it ran. It then exits with
+// `exitStatus`, as the real one does when it finds nothing to open a file with (3) or fails (4).
 class StandInOpener {
  public:
-  StandInOpener() {
+  explicit StandInOpener(int exitStatus = 0) {
     const QString script = bin_.filePath(QStringLiteral("xdg-open"));
     WriteFile(script,
               "#!/bin/sh\n"
@@ -72,7 +73,9 @@ class StandInOpener {
               "printf '%s\\n' \"$@\" > \"$call/args\"\n"
               "pwd -P > \"$call/cwd\"\n"
               "cat \"$1\" > \"$call/content\" 2>/dev/null\n"
-              "touch \"$call/done\"\n");
+              "touch \"$call/done\"\n"
+              "exit " +
+                  QByteArray::number(exitStatus) + "\n");
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     oldPath_ = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin_.path()) + ':' + oldPath_);

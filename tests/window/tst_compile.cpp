@@ -91,6 +91,10 @@ class CompileTest : public QObject {
   void failedWriteIsReportedAndChangesNothing();
   void replacedCharactersAreListed();
   void displayOpensTheClosedFileOnce();
+  void compileAfterAnOutsideChangeAsks();
+  void messagesShowPathsAsTyped();
+  void displayThatOpensNothingIsReported();
+  void typedNameKeepsItsQuotes();
 
  private:
   QTemporaryDir dir_;
@@ -253,6 +257,84 @@ void CompileTest::displayOpensTheClosedFileOnce() {
   const auto calls = opener.Calls();
   QCOMPARE(calls.size(), 2);
   QVERIFY(calls[0].args == QStringList{second} || calls[1].args == QStringList{second});
+}
+
+void CompileTest::compileAfterAnOutsideChangeAsks() {
+  Window win;
+  const QString path = In("changed.txt");
+  win.CompileAs(path);
+  QFile outside(path);
+  QVERIFY(outside.open(QIODevice::Append));
+  outside.write("A line added in another editor.\r\n");
+  outside.close();
+  const QByteArray changed = Contents(path);
+
+  QString question;
+  bool noIsDefault = false;
+  WhenModalShows<QMessageBox>([&](QMessageBox* box) {
+    question = box->text();
+    noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+    box->button(QMessageBox::No)->click();
+  });
+  win.Click("cmdSave");
+  QCOMPARE(question,
+           QStringLiteral("The file %1 was changed since it was last compiled. Replace it?")
+               .arg(QDir::toNativeSeparators(path)));
+  QVERIFY(noIsDefault);
+  QCOMPARE(Contents(path), changed);
+
+  // Yes replaces it; the next Compile finds the file as it left it and asks nothing.
+  AnswerMessageBox(QMessageBox::Yes);
+  win.Click("cmdSave");
+  QVERIFY(!Contents(path).contains("another editor"));
+  win.Type("txtMisc_0", QStringLiteral("Again"));
+  win.Click("cmdSave");
+  QVERIFY(Contents(path).contains("Title                        : Again\r\n"));
+}
+
+void CompileTest::messagesShowPathsAsTyped() {
+  Window win;
+  const QString path = In("<h1>Big</h1>/map.txt");
+  QString text;
+  Qt::TextFormat format = Qt::AutoText;
+  WhenModalShows<QMessageBox>([&](QMessageBox* box) {
+    text = box->text();
+    format = box->textFormat();
+    box->button(QMessageBox::Ok)->click();
+  });
+  win.CompileAs(path);
+  QVERIFY2(text.contains(QDir::toNativeSeparators(path)), qPrintable(text));
+  QCOMPARE(format, Qt::PlainText);
+}
+
+void CompileTest::displayThatOpensNothingIsReported() {
+  StandInOpener opener(3);
+  Window win;
+  win.Get<QCheckBox>("chkDisplay")->setChecked(true);
+  const QString path = In("nothing opens.txt");
+  QString text;
+  Qt::TextFormat format = Qt::AutoText;
+  WhenModalShows<QMessageBox>([&](QMessageBox* box) {
+    text = box->text();
+    format = box->textFormat();
+    box->button(QMessageBox::Ok)->click();
+  });
+  win.CompileAs(path);
+  QTRY_VERIFY(!text.isEmpty());
+  QVERIFY2(text.contains(QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"')),
+           qPrintable(text));
+  QCOMPARE(format, Qt::PlainText);
+}
+
+// Quotes are part of a typed name, not a list of names.
+void CompileTest::typedNameKeepsItsQuotes() {
+  Window win;
+  const QString path = In("say \"hi\".txt");
+  win.CompileAs(path);
+  QCOMPARE(win.w.LastFileName(), path);
+  QVERIFY(Contents(path).startsWith("===="));
+  QVERIFY(!QFileInfo::exists(In("hi.txt")));
+  QVERIFY(!QFileInfo::exists(QDir::current().filePath(QStringLiteral("hi.txt"))));
 }
 
 QTEST_MAIN(CompileTest)

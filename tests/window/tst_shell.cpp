@@ -1,7 +1,10 @@
 // Opening files and links with the desktop's program, seen through a stand-in opener.
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
+#include <QWidget>
 #include <QtTest>
+#include <optional>
 
 #include "ShellExecuteStuff.h"
 #include "WindowTestSupport.h"
@@ -12,7 +15,21 @@ class ShellTest : public QObject {
  private slots:
   void opensTargetAsOneArgument_data();
   void opensTargetAsOneArgument();
+  void nothingOpenedGivesOneMessage_data();
+  void nothingOpenedGivesOneMessage();
 };
+
+namespace {
+
+// The message boxes on screen now.
+QList<QMessageBox*> MessageBoxes() {
+  QList<QMessageBox*> boxes;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) boxes << box;
+  return boxes;
+}
+
+}  // namespace
 
 void ShellTest::opensTargetAsOneArgument_data() {
   QTest::addColumn<QString>("target");
@@ -42,7 +59,48 @@ void ShellTest::opensTargetAsOneArgument() {
   QCOMPARE(call.args, QStringList{argument});
   QCOMPARE(call.folder, QDir(quillory::ProgramFolder()).canonicalPath());
   QVERIFY(!QFile::exists(QDir(quillory::ProgramFolder()).filePath("injected")));
+  // It opened, so nothing is said.
+  QTest::qWait(300);
+  QVERIFY(MessageBoxes().isEmpty());
 }
 
-QTEST_GUILESS_MAIN(ShellTest)
+void ShellTest::nothingOpenedGivesOneMessage_data() {
+  QTest::addColumn<QString>("target");
+  QTest::addColumn<int>("status");  // the opener's exit status; -1: there is no opener
+  QTest::newRow("no program for the file") << "/tmp/<b>castle</b>.txt" << 3;
+  QTest::newRow("the opener failed on a web address") << "https://quillory.example.org/" << 4;
+  QTest::newRow("no opener for a mail link") << "mailto:author@quillory.example.org" << -1;
+  QTest::newRow("no opener for a file") << "/tmp/castle.txt" << -1;
+}
+
+void ShellTest::nothingOpenedGivesOneMessage() {
+  QFETCH(QString, target);
+  QFETCH(int, status);
+  std::optional<StandInOpener> opener;
+  QTemporaryDir emptyBin;
+  const QByteArray path = qgetenv("PATH");
+  if (status < 0)
+    qputenv("PATH", QFile::encodeName(emptyBin.path()));
+  else
+    opener.emplace(status);
+  QWidget owner;
+  owner.setWindowTitle(QStringLiteral("Quillory"));
+  owner.show();
+
+  quillory::OpenWithShell(target, &owner);
+
+  QTRY_COMPARE(MessageBoxes().size(), 1);
+  QTest::qWait(300);
+  const QList<QMessageBox*> boxes = MessageBoxes();
+  qputenv("PATH", path);
+  QCOMPARE(boxes.size(), 1);
+  QMessageBox* box = boxes.front();
+  QVERIFY2(box->text().contains(QLatin1Char('"') + target + QLatin1Char('"')),
+           qPrintable(box->text()));
+  QCOMPARE(box->textFormat(), Qt::PlainText);
+  QCOMPARE(box->parentWidget(), &owner);
+  box->close();
+}
+
+QTEST_MAIN(ShellTest)
 #include "tst_shell.moc"
