@@ -61,16 +61,33 @@ QString FromText(const Text& text) { return QString::fromStdU16String(text); }
 
 Text ToText(const QString& text) { return text.toStdU16String(); }
 
-// The sizes a title bar and a task bar show. Menus and launchers take the large ones from the
-// installed icon theme; reading the 128 and 256 pixel pictures here would cost more start-up time
-// than all the others together.
-QIcon ProgramIcon() {
+// The sizes a title bar and a task bar show, in device pixels on a screen of `ratio` device pixels
+// per logical pixel. Menus and launchers take the large ones from the installed icon theme;
+// reading the 128 and 256 pixel pictures at scale 1 would cost more start-up time than all the
+// others together, so the 128 pixel one comes in only where a 64 pixel icon needs it.
+QIcon ProgramIcon(qreal ratio) {
   QIcon icon;
-  for (const char* size : {"-16", "-24", "-32", "-48", "-64"}) {
+  QList<const char*> sizes = {"-16", "-24", "-32", "-48", "-64"};
+  if (ratio > 1) sizes << "-128";
+  for (const char* size : sizes) {
     const QString file = QStringLiteral(":/quillory/icon%1.png").arg(QLatin1String(size));
     if (QFile::exists(file)) icon.addFile(file);
   }
   return icon;
+}
+
+// The About picture `name` for a screen of `ratio` device pixels per logical pixel: drawn at twice
+// its size in the window wherever one logical pixel takes more than one device pixel, so it is
+// scaled down (sharp) rather than up (soft).
+QPixmap AboutPicture(const QString& name, qreal ratio) {
+  if (ratio > 1) {
+    QPixmap sharp(QStringLiteral(":/quillory/%1@2x.png").arg(name));
+    if (!sharp.isNull()) {
+      sharp.setDevicePixelRatio(2);
+      return sharp;
+    }
+  }
+  return QPixmap(QStringLiteral(":/quillory/%1.png").arg(name));
 }
 
 // Names the control and puts it where the window layout says; a control without a size there is
@@ -209,7 +226,7 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent) {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  setWindowIcon(ProgramIcon());
+  setWindowIcon(ProgramIcon(devicePixelRatioF()));
   setFont(WindowFont());
   setFixedSize(PixelRect(PlacementOf("frmMain")).size());
 
@@ -574,9 +591,10 @@ MapInfo frmMain::Snapshot() const {
 void frmMain::LoadAboutPictures() {
   if (aboutPicturesLoaded_) return;
   aboutPicturesLoaded_ = true;
-  Image1->setPixmap(QPixmap(QStringLiteral(":/quillory/about.png")));
-  Image2->setPixmap(QPixmap(QStringLiteral(":/quillory/homepage.png")));
-  Image3->setPixmap(QPixmap(QStringLiteral(":/quillory/mail.png")));
+  const qreal ratio = devicePixelRatioF();
+  Image1->setPixmap(AboutPicture(QStringLiteral("about"), ratio));
+  Image2->setPixmap(AboutPicture(QStringLiteral("homepage"), ratio));
+  Image3->setPixmap(AboutPicture(QStringLiteral("mail"), ratio));
 }
 
 void frmMain::showEvent(QShowEvent* event) {

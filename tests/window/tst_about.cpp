@@ -54,6 +54,7 @@ class AboutTest : public QObject {
 
  private slots:
   void versionIsShownFromTheStart();
+  void picturesFitTheScreensScale();
   void hintFollowsThePointer_data();
   void hintFollowsThePointer();
   void picturesOpenTheirLinks_data();
@@ -63,6 +64,31 @@ class AboutTest : public QObject {
 void AboutTest::versionIsShownFromTheStart() {
   ShownWindow win;
   QCOMPARE(win.Get<QLabel>("lblversion")->text(), QStringLiteral("v1.10"));
+}
+
+// Run at scale 1 and 2: each picture has a pixel of its own for every pixel of the screen, and at
+// scale 1 it is the small one, read only when the About tab first shows.
+void AboutTest::picturesFitTheScreensScale() {
+  ShownWindow win;
+  const qreal ratio = win.w.devicePixelRatioF();
+  const QList<QLabel*> pictures = {win.Get<QLabel>("Image1"), win.Get<QLabel>("Image2"),
+                                   win.Get<QLabel>("Image3")};
+  for (QLabel* picture : pictures) QVERIFY(picture->pixmap().isNull());
+
+  win.Get<quillory::TabControl>("SSTab1")->setCurrentIndex(3);
+  for (QLabel* picture : pictures) {
+    const QPixmap pixmap = picture->pixmap();
+    const QSize needed = (QSizeF(picture->size()) * ratio).toSize();
+    QVERIFY2(pixmap.width() >= needed.width() && pixmap.height() >= needed.height(),
+             qPrintable(picture->objectName()));
+    if (ratio == 1) QCOMPARE(pixmap.size(), picture->size());
+  }
+
+  // The title bar's and task bar's icon sizes, the largest one only where a screen needs it.
+  int largest = 0;
+  for (const QSize& size : win.w.windowIcon().availableSizes())
+    largest = std::max(largest, size.width());
+  QCOMPARE(largest, ratio > 1 ? 128 : 64);
 }
 
 void AboutTest::hintFollowsThePointer_data() {
