@@ -1,7 +1,10 @@
 #include "ReadMapTextFile.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -85,6 +88,55 @@ INSTANTIATE_TEST_SUITE_P(
                             },
                             "not a text file: it holds NUL bytes"}),
     [](const testing::TestParamInfo<Refusal>& row) { return row.param.name; });
+
+// Root reads every file whatever its permission bits say, so as root the read runs in a child
+// process switched to nobody (all ids, so no capability is left), which sends back what it got.
+FileReadResult ReadAsNonRoot(const QString& path) {
+  if (::geteuid() != 0) return ReadMapTextFile(path);
+  int fds[2];
+  if (::pipe(fds) != 0) return {false, QStringLiteral("no pipe"), {}, {}};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    constexpr uid_t kNobody = 65534;
+    QByteArray answer = "0the child could not switch to nobody";
+    if (::setgroups(0, nullptr) == 0 && ::setresgid(kNobody, kNobody, kNobody) == 0 &&
+        ::setresuid(kNobody, kNobody, kNobody) == 0) {
+      const FileReadResult result = ReadMapTextFile(path);
+      answer = (result.ok ? "1" : "0") + result.message.toUtf8();
+    }
+    const ssize_t written = ::write(fds[1], answer.constData(), static_cast<size_t>(answer.size()));
+    ::_exit(written == answer.size() ? 0 : 1);
+  }
+  ::close(fds[1]);
+  QByteArray answer;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+    answer.append(buffer, static_cast<qsizetype>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return {answer.startsWith('1'), QString::fromUtf8(answer.mid(1)), {}, {}};
+}
+
+TEST(ReadMapTextFile, RefusesAFileItMayNotRead) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("secret.txt"));
+  WriteFile(path, "Title : Secret\r\n");
+  ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::WriteOwner));
+  // The folder itself stays open to every user.
+  ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                    QFileDevice::ExeOther));
+
+  const FileReadResult result = ReadAsNonRoot(path);
+
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(result.message.contains(QLatin1Char('"') + QDir::toNativeSeparators(path) +
+                                      QStringLiteral("\": Permission denied")))
+      << result.message.toStdString();
+}
 
 TEST(ReadMapTextFile, GivesWhatTheReaderGivesForTheFilesBytes) {
   QTemporaryDir dir;
