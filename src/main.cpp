@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QStringList>
 #include <csignal>
 
 #include "CommandLine.h"
@@ -16,6 +17,9 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QGuiApplication::setDesktopFileName(QString::fromUtf16(quillory::DesktopFileName));
   quillory::frmMain window;
+  // `quillory FILE` opens FILE in the window.
+  if (const QStringList arguments = QApplication::arguments(); arguments.size() > 1)
+    window.OpenWhenShown(arguments.at(1));
   window.show();
   return app.exec();
 }

@@ -19,6 +19,12 @@ void ShowWarning(QWidget* parent, const QString& text) {
   box.exec();
 }
 
+void ShowInformation(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Information, TitleFor(parent), text, QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
 bool AskYesNo(QWidget* parent, const QString& text) {
   QMessageBox box(QMessageBox::Question, TitleFor(parent), text, QMessageBox::Yes | QMessageBox::No,
                   parent);

@@ -40,4 +40,9 @@ Text MultiLineText(const QPlainTextEdit& box) {
   return text;
 }
 
+void SetMultiLineText(QPlainTextEdit& box, const Text& text) {
+  // The document takes CR LF, CR and LF each as one break.
+  box.setPlainText(QString::fromStdU16String(text));
+}
+
 }  // namespace quillory

@@ -13,4 +13,7 @@ void SetUpMultiLineBox(QPlainTextEdit& box);
 // The text of a multi-line box exactly as typed, every line break as CR LF.
 Text MultiLineText(const QPlainTextEdit& box);
 
+// Replaces the box's text with `text`, each CR LF (or lone CR or LF) a line break, in one step.
+void SetMultiLineText(QPlainTextEdit& box, const Text& text);
+
 }  // namespace quillory

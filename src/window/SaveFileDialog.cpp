@@ -45,12 +45,14 @@ class SaveDialog : public QFileDialog {
 
 }  // namespace
 
-std::optional<QString> AskForSaveFileName(QWidget* parent) {
-  SaveDialog dialog(parent, QStringLiteral("Save As"));
+std::optional<QString> AskForSaveFileName(QWidget* parent, const QString& folder,
+                                          const QString& fileName) {
+  SaveDialog dialog(parent, QStringLiteral("Save As"), folder);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix(QStringLiteral("txt"));
   dialog.setNameFilter(QStringLiteral("txt Files (*.txt)"));
+  if (!fileName.isEmpty()) dialog.selectFile(fileName);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   if (dialog.typedPath) return dialog.typedPath;
   const QStringList files = dialog.selectedFiles();

@@ -5,25 +5,34 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTabBar>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EntryWidth.h"
@@ -37,7 +46,9 @@
 #include "MapTextFile.h"
 #include "Messages.h"
 #include "MultiLineText.h"
+#include "OpenFileDialog.h"
 #include "QuilloryConfig.h"
+#include "ReadMapTextFile.h"
 #include "ReadableColour.h"
 #include "SaveFileDialog.h"
 #include "ShellExecuteStuff.h"
@@ -218,6 +229,48 @@ QString ReplacedCharactersMessage(const QString& path, const std::vector<char32_
   return message;
 }
 
+QString MovedToNotesMessage(const QString& path, const ReadReport& report) {
+  const std::size_t lines = report.linesMovedToNotes.size();
+  QString message =
+      QStringLiteral(
+          "%1 of \"%2\" matched no field of the form, so %3 been added at the end of "
+          "the notes.")
+          .arg(lines == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(lines),
+               QDir::toNativeSeparators(path),
+               lines == 1 ? QStringLiteral("it has") : QStringLiteral("they have"));
+  if (!report.unknownLabels.empty()) {
+    QStringList labels;
+    for (const Text& label : report.unknownLabels) labels << FromText(label);
+    message += QStringLiteral("\n\nLabels not known: ") + labels.join(QStringLiteral(", "));
+  }
+  return message;
+}
+
+// The one local file a drag carries, if it carries exactly one.
+std::optional<QString> DraggedFile(const QMimeData* mime) {
+  if (!mime || !mime->hasUrls()) return std::nullopt;
+  const QList<QUrl> urls = mime->urls();
+  if (urls.size() != 1 || !urls.front().isLocalFile()) return std::nullopt;
+  return urls.front().toLocalFile();
+}
+
+// The map's file name with .txt in place of its suffix: "castle.bsp" gives "castle.txt". Only
+// the name is taken, never a folder typed before it.
+QString TextFileNameFor(const QString& mapFileName) {
+  QString name = FromText(TrimSpaces(ToText(mapFileName)));
+  name = name.mid(
+      std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))) + 1);
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  if (dot > 0) name.truncate(dot);
+  return name.isEmpty() ? QString() : name + QStringLiteral(".txt");
+}
+
+void SetChoiceText(QComboBox* box, const Text& text) {
+  // No current choice, so that picking a suggestion afterwards always sets its text.
+  box->setCurrentIndex(-1);
+  box->setEditText(FromText(text));
+}
+
 }  // namespace
 
 frmMain::frmMain(QWidget* parent) : QWidget(parent) {
@@ -241,6 +294,7 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent) {
   BuildCommandButtons();
   ConnectHandlers();
   ConnectKeyboard();
+  setAcceptDrops(true);
   FollowPalette();
 }
 
@@ -453,6 +507,12 @@ void frmMain::ConnectHandlers() {
   }
 
   connect(Command2, &QPushButton::clicked, this, &frmMain::ClearForm);
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this), &QShortcut::activated, this,
+          &frmMain::OpenWithDialog);
+  // The text boxes take drops of their own; a file dropped on one of them is opened all the same.
+  installEventFilter(this);
+  for (QWidget* control : findChildren<QWidget*>())
+    if (control->acceptDrops()) control->installEventFilter(this);
   // Nothing is asked and nothing is saved on the way out.
   connect(Command1, &QPushButton::clicked, qApp, &QCoreApplication::quit);
 
@@ -527,6 +587,11 @@ void frmMain::SwitchTab(int step) {
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      if (TakeFileDrop(event)) return true;
+      break;
     case QEvent::FocusOut: {
       auto* box = qobject_cast<QComboBox*>(watched);
       if (!box) break;
@@ -604,12 +669,102 @@ void frmMain::showEvent(QShowEvent* event) {
                                     screen()->availableGeometry()));
     // Typing goes into the first field from the start.
     txtMisc[0]->setFocus(Qt::OtherFocusReason);
+    if (!openWhenShown_.isEmpty())
+      QTimer::singleShot(0, this, [this] { OpenMapTextFile(std::exchange(openWhenShown_, {})); });
   }
   QWidget::showEvent(event);
 }
 
+void frmMain::OpenWhenShown(const QString& path) {
+  if (shownBefore_)
+    QTimer::singleShot(0, this, [this, path] { OpenMapTextFile(path); });
+  else
+    openWhenShown_ = path;
+}
+
+void frmMain::OpenWithDialog() {
+  if (const std::optional<QString> path = AskForOpenFileName(this, DialogFolder()))
+    OpenMapTextFile(*path);
+}
+
+bool frmMain::TakeFileDrop(QEvent* event) {
+  auto* drop = static_cast<QDropEvent*>(event);
+  const std::optional<QString> path = DraggedFile(drop->mimeData());
+  if (!path) return false;
+  drop->setDropAction(Qt::CopyAction);
+  drop->accept();
+  // Opened after the drop has ended: a message shown inside it would hold up the program the
+  // file came from.
+  if (event->type() == QEvent::Drop)
+    QTimer::singleShot(0, this, [this, file = *path] { OpenMapTextFile(file); });
+  return true;
+}
+
+void frmMain::OpenMapTextFile(const QString& path) {
+  const FileReadResult result = ReadMapTextFile(path);
+  if (!result.ok) {
+    ShowWarning(this, result.message);
+    return;
+  }
+  Fill(result.info);
+  lastUsedFile_ = QFileInfo(path).absoluteFilePath();
+  if (!result.report.linesMovedToNotes.empty())
+    ShowInformation(this, MovedToNotesMessage(path, result.report));
+}
+
+void frmMain::Fill(const MapInfo& info) {
+  txtMisc[0]->setText(FromText(info.Title));
+  txtMisc[1]->setText(FromText(info.Filename));
+  txtMisc[2]->setText(FromText(info.Author));
+  txtMisc[3]->setText(FromText(info.AuthorEmail));
+  txtMisc[4]->setText(FromText(info.AuthorUrl));
+  SetMultiLineText(*txtDesc, info.Description);
+  FillList(List1, info.Credits);
+  SetChoiceText(cboSPlayer, info.SinglePlayer);
+  SetChoiceText(cboCoop, info.Cooperative);
+  SetChoiceText(cboDM, info.Deathmatch);
+  SetChoiceText(cboBot, info.Botmatch);
+  SetChoiceText(cboSounds, info.NewSounds);
+  SetChoiceText(cboGraphics, info.NewGraphics);
+  txtMax->setText(FromText(info.MaxPlayers));
+  txtConst[0]->setText(FromText(info.BaseMap));
+  txtConst[1]->setText(FromText(info.EditorsUsed));
+  txtConst[2]->setText(FromText(info.BuildTime));
+  txtConst[3]->setText(FromText(info.CompileTime));
+  txtConst[4]->setText(FromText(info.CompileMachine));
+  SetChoiceText(cboIntended, info.IntendedGame);
+  SetChoiceText(cboMod, info.IntendedMod);
+  FillList(List2, info.KnownBugs);
+  FillList(List3, info.OtherMaps);
+  SetMultiLineText(*txtNotes, info.Notes);
+  SetMultiLineText(*txtLegal, info.Legal);
+}
+
+// All entries go in at once, so the list lays itself out once rather than once per entry.
+void frmMain::FillList(ListBox* list, const EntryList& entries) {
+  QStringList items;
+  items.reserve(static_cast<qsizetype>(entries.size()));
+  for (const Text& entry : entries) items << FromText(entry);
+  int widest = 0;
+  for (const QString& item : items) widest = std::max(widest, EntryWidth(item, font()));
+  list->clear();
+  list->addItems(items);
+  WidenExtent(list, widest);
+}
+
+QString frmMain::DialogFolder() const {
+  if (!lastUsedFile_.isEmpty()) return QFileInfo(lastUsedFile_).absolutePath();
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+QString frmMain::SuggestedFileName() const {
+  if (!lastUsedFile_.isEmpty()) return QFileInfo(lastUsedFile_).fileName();
+  return TextFileNameFor(txtMisc[1]->text());
+}
+
 void frmMain::CompileAs() {
-  const std::optional<QString> name = AskForSaveFileName(this);
+  const std::optional<QString> name = AskForSaveFileName(this, DialogFolder(), SuggestedFileName());
   if (!name) {
     cmdSave->setEnabled(false);
     return;
@@ -642,7 +797,10 @@ void frmMain::AppendEntry(ListBox* list, const QString& text) {
   const QString entry = FromText(TrimSpaces(ToText(text)));
   if (entry.isEmpty()) return;
   list->addItem(entry);
-  const int width = EntryWidth(entry, font());
+  WidenExtent(list, EntryWidth(entry, font()));
+}
+
+void frmMain::WidenExtent(ListBox* list, int width) {
   int& widest = MaxEntryWidthOf(list);
   if (width > widest) {
     widest = width;
@@ -692,6 +850,7 @@ void frmMain::OpenLink(QObject* watched) {
 }
 
 void frmMain::WriteLastFile() {
+  lastUsedFile_ = lastFileName_;
   WriteResult result;
   try {
     // The snapshot copies every field, which can take more memory than there is.

@@ -45,6 +45,16 @@ class frmMain : public QWidget {
   // What Remove does: every selected entry of `list` goes, the others keep their order.
   void RemoveSelectedEntries(ListBox* list);
 
+  // Reads the map text file at `path` into the form, or tells the user why it cannot and leaves
+  // the form as it was. Ctrl+O, a file dropped on the window and a file named on the command line
+  // all come here.
+  void OpenMapTextFile(const QString& path);
+  // Opens `path` once the window has first shown (at once, if it has).
+  void OpenWhenShown(const QString& path);
+  // Every field takes its value from `info`, each list and choice box in one step; the lists'
+  // sideways extent grows to their widest entry as through Add.
+  void Fill(const MapInfo& info);
+
  protected:
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -79,9 +89,24 @@ class frmMain : public QWidget {
   // when "Display text file" is ticked and it was written.
   void WriteLastFile();
 
+  // Ctrl+O: asks for a file and opens it.
+  void OpenWithDialog();
+  // Where the Save As and Open dialogs start: beside the last file compiled or opened; before
+  // any, in the documents folder.
+  QString DialogFolder() const;
+  // The name Save As suggests: the last file compiled or opened, or else the map's file name
+  // with .txt for its suffix.
+  QString SuggestedFileName() const;
+  // A drop of one local file opens it, wherever on the window it lands; other drops go on to the
+  // control under them.
+  bool TakeFileDrop(QEvent* event);
+
   // Add: asks for one entry and appends it.
   void AddEntry(ListBox* list, const QString& prompt, const QString& title);
   int& MaxEntryWidthOf(const ListBox* list);
+  // Widens the list's sideways extent to `width` when that is wider than any entry before.
+  void WidenExtent(ListBox* list, int width);
+  void FillList(ListBox* list, const EntryList& entries);
   // New: empties the form, except the bot match, the intended mod and the maximum players.
   void ClearForm();
   // A choice box being left keeps the text it held as one more suggestion.
@@ -94,6 +119,10 @@ class frmMain : public QWidget {
   QString lastFileName_;
   // LastFileName as this program last wrote it; nothing before the first write there.
   std::optional<FileStamp> lastWritten_;
+  // The last file compiled or opened, where the next Save As starts.
+  QString lastUsedFile_;
+  // A file to open once the window first shows.
+  QString openWhenShown_;
   bool shownBefore_ = false;
   bool aboutPicturesLoaded_ = false;
   // The widest entry each of List1, List2 and List3 has held, in pixels: its sideways extent.

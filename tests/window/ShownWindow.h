@@ -16,10 +16,12 @@ inline QStringList Items(const QComboBox& box) {
   return items;
 }
 
-// Fills the save dialog's file name box with `path` and presses Enter. (Typing it key by key would
-// open the box's completion list, which takes the Enter.)
+// Fills the file dialog's file name box with `path` and presses Enter. (Typing it key by key would
+// open the box's completion list, which takes the Enter.) The box has the focus first, as when the
+// user types there: the dialog then lets go of a file it suggested.
 inline void EnterFileName(QFileDialog* dialog, const QString& path) {
   auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  name->setFocus();
   name->setText(path);
   QTest::keyClick(name, Qt::Key_Return);
 }

@@ -1,0 +1,415 @@
+// Opening a map text file into the real window: through the Open dialog (Ctrl+O), a drop and the
+// file named on the command line; what opening replaces and what it leaves; files it refuses; and
+// where the Save As dialog starts.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+#include <algorithm>
+
+#include "AnsiCodePage.h"
+#include "EntryWidth.h"
+#include "ListBox.h"
+#include "LocalDate.h"
+#include "MapText.h"
+#include "QuilloryConfig.h"
+#include "ReadMapTextFile.h"
+#include "ShownWindow.h"
+
+using quillory::EntryList;
+using quillory::ListBox;
+using quillory::MapInfo;
+
+namespace {
+
+// A value in every field that no other field holds, and lists of different widths, so a field
+// landing in the wrong control or one list's extent taken for another's shows.
+MapInfo DistinctForm() {
+  MapInfo m;
+  m.Title = u"The Keep";
+  m.Filename = u"keep.bsp";
+  m.Author = u"Ren\u00e9e Author";
+  m.AuthorEmail = u"renee@example.com";
+  m.AuthorUrl = u"http://www.example.com/~renee/";
+  m.Description = u"A keep on a rock\r\nwith two towers\r\n\r\nand a lake below";
+  m.Credits = {u"Credit to Sam", u"Credit to Alex for the sky, which took a long time"};
+  m.SinglePlayer = u"Single yes";
+  m.Cooperative = u"Coop no";
+  m.Deathmatch = u"Deathmatch 2-8";
+  m.Botmatch = u"Bots yes";
+  m.NewSounds = u"Sounds some";
+  m.NewGraphics = u"Graphics none";
+  m.MaxPlayers = u"Max 16";
+  m.BaseMap = u"Base none";
+  m.EditorsUsed = u"Editor a text editor";
+  m.BuildTime = u"Build three weeks";
+  m.CompileTime = u"Compile two hours";
+  m.CompileMachine = u"Machine 200 MHz";
+  m.IntendedGame = u"Game Quake2";
+  m.IntendedMod = u"Mod Capture";
+  m.KnownBugs = {u"Bug: the lift sticks"};
+  m.OtherMaps = {u"Other map one", u"Other map two", u"Other map three, the widest of them all"};
+  m.Notes = u"Notes first line\r\nNotes second line";
+  m.Legal = u"Legal: do what you like";
+  return m;
+}
+
+// A second form, for what the window held before opening.
+MapInfo EarlierForm() {
+  MapInfo m;
+  m.Title = u"Earlier";
+  m.Description = u"Earlier description";
+  m.Credits = {u"Earlier credit"};
+  m.Botmatch = u"Earlier bots";
+  m.IntendedMod = u"Earlier mod";
+  m.MaxPlayers = u"Earlier max";
+  m.Notes = u"Earlier notes";
+  return m;
+}
+
+QByteArray Compiled(const MapInfo& info) {
+  return QByteArray::fromStdString(quillory::CompileAnsiMapText(info, quillory::TodayText(),
+                                                                quillory::ProgramVersion,
+                                                                quillory::HomePageAddress)
+                                       .bytes);
+}
+
+// What the window must hold after opening `path`: what the file gives.
+MapInfo FormOf(const QString& path) { return quillory::ReadMapTextFile(path).info; }
+
+struct Shown {
+  QString title;
+  QStringList filters;
+  QString folder;
+  QString name;
+};
+
+// Answers the next file dialog with `path` (or cancels it when `path` is empty), keeping what it
+// showed.
+void AnswerFileDialog(const QString& path, Shown* shown = nullptr) {
+  WhenModalShows<QFileDialog>([path, shown](QFileDialog* dialog) {
+    if (shown)
+      *shown = {dialog->windowTitle(), dialog->nameFilters(), dialog->directory().absolutePath(),
+                dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text()};
+    if (path.isEmpty())
+      dialog->reject();
+    else
+      EnterFileName(dialog, path);
+  });
+}
+
+struct Message {
+  QString text;
+  Qt::TextFormat format = Qt::AutoText;
+  int count = 0;
+};
+
+// Answers every message box that shows until `message` goes, counting them.
+void WatchMessages(Message* message, QMessageBox::StandardButton button = QMessageBox::Ok) {
+  WhenModalShows<QMessageBox>([message, button](QMessageBox* box) {
+    message->text = box->text();
+    message->format = box->textFormat();
+    ++message->count;
+    box->button(button)->click();
+  });
+}
+
+// A drag carrying local files as a file manager sends it: their addresses and their paths as text.
+QMimeData* FilesDrag(const QStringList& paths) {
+  auto* mime = new QMimeData;
+  QList<QUrl> urls;
+  for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+  mime->setUrls(urls);
+  mime->setText(paths.join(QLatin1Char('\n')));
+  return mime;
+}
+
+// Drags `mime` over `target` and drops it there, as the window system delivers a drop; says
+// whether the drag was taken.
+bool Drop(QWidget* target, QMimeData* mime) {
+  const QPoint at = target->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  if (!enter.isAccepted()) return false;
+  QDragMoveEvent move(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &move);
+  QDropEvent drop(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  return drop.isAccepted();
+}
+
+struct Window : ShownWindow {
+  void Fill(const MapInfo& info) { w.Fill(info); }
+  // Shortcuts reach only the active window, which it is again a moment after a dialog closes.
+  void PressCtrlO() {
+    w.activateWindow();
+    if (!QTest::qWaitForWindowActive(&w)) qWarning("the window did not become active");
+    QTest::keyClick(Get<QWidget>("txtMisc_0"), Qt::Key_O, Qt::ControlModifier);
+  }
+  // Opens the Save As dialog, keeps what it showed and cancels it.
+  Shown SaveAsStart() {
+    Shown shown;
+    AnswerFileDialog({}, &shown);
+    Click("Command3");
+    return shown;
+  }
+  std::array<int, 3> Extents() {
+    return {Get<ListBox>("List1")->HorizontalExtent(), Get<ListBox>("List2")->HorizontalExtent(),
+            Get<ListBox>("List3")->HorizontalExtent()};
+  }
+};
+
+int WidestOf(const EntryList& entries, const QFont& font) {
+  int widest = 0;
+  for (const auto& e : entries)
+    widest = std::max(widest, quillory::EntryWidth(QString::fromStdU16String(e), font));
+  return widest;
+}
+
+QString Canonical(const QString& folder) { return QFileInfo(folder).canonicalFilePath(); }
+
+constexpr const char* kChoiceBoxes[] = {"cboSPlayer", "cboCoop",     "cboDM",       "cboBot",
+                                        "cboSounds",  "cboGraphics", "cboIntended", "cboMod"};
+
+}  // namespace
+
+class OpenTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void fillPutsEveryFieldInItsOwnControl();
+  void opensThreeWays_data();
+  void opensThreeWays();
+  void dragsOtherThanOneLocalFileAreNotTaken();
+  void badFileLeavesTheFormAsItWas_data();
+  void badFileLeavesTheFormAsItWas();
+  void saveAsStartsBesideTheLastFileCompiledOrOpened();
+  void saveAsFirstStartsInDocumentsWithTheMapsName_data();
+  void saveAsFirstStartsInDocumentsWithTheMapsName();
+
+ private:
+  QTemporaryDir dir_;
+  QTemporaryDir home_;
+  QString In(const char* name) const { return dir_.filePath(QLatin1String(name)); }
+  QString Documents() const { return home_.filePath(QStringLiteral("Documents")); }
+};
+
+void OpenTest::initTestCase() {
+  // A documents folder of the test's own, where no user-dirs file points elsewhere.
+  qputenv("HOME", QFile::encodeName(home_.path()));
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(home_.filePath(QStringLiteral(".config"))));
+  QVERIFY(QDir().mkpath(Documents()));
+  QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), Documents());
+}
+
+void OpenTest::fillPutsEveryFieldInItsOwnControl() {
+  Window win;
+  QMap<QString, QStringList> suggestions;
+  for (const char* box : kChoiceBoxes) suggestions[box] = Items(*win.Get<QComboBox>(box));
+  // A wide credit added through Add before: opening, like Add, never narrows the extent.
+  const QString wide = QStringLiteral("A credit wider than any entry of the form, added before");
+  win.w.AppendEntry(win.Get<ListBox>("List1"), wide);
+
+  const MapInfo form = DistinctForm();
+  win.Fill(form);
+
+  QCOMPARE(win.w.Snapshot(), form);
+  const QFont font = win.w.font();
+  const std::array<int, 3> extents = {quillory::EntryWidth(wide, font),
+                                      WidestOf(form.KnownBugs, font),
+                                      WidestOf(form.OtherMaps, font)};
+  QCOMPARE(win.Extents(), extents);
+  for (const char* box : kChoiceBoxes) QCOMPARE(Items(*win.Get<QComboBox>(box)), suggestions[box]);
+
+  // A form with fewer entries and empty fields empties them; the extents stay.
+  win.Fill(MapInfo{});
+  QCOMPARE(win.w.Snapshot(), MapInfo{});
+  QCOMPARE(win.Extents(), extents);
+}
+
+void OpenTest::opensThreeWays_data() {
+  QTest::addColumn<QString>("way");
+  QTest::newRow("Ctrl+O and the Open dialog") << QStringLiteral("dialog");
+  QTest::newRow("dropped on a text box") << QStringLiteral("drop on text box");
+  QTest::newRow("dropped on a label") << QStringLiteral("drop on label");
+  QTest::newRow("named on the command line") << QStringLiteral("command line");
+}
+
+void OpenTest::opensThreeWays() {
+  QFETCH(QString, way);
+  QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("keep.txt"));
+  WriteFile(path, Compiled(DistinctForm()));
+  const MapInfo expected = FormOf(path);
+  QTemporaryDir compiledIn;
+  const QString compiled = compiledIn.filePath(QStringLiteral("compiled before.txt"));
+
+  if (way == QLatin1String("command line")) {
+    quillory::frmMain w;
+    w.OpenWhenShown(path);
+    QCOMPARE(w.Snapshot(), MapInfo{});
+    w.show();
+    QTRY_COMPARE(w.Snapshot(), expected);
+    return;
+  }
+
+  Window win;
+  win.Fill(EarlierForm());
+  win.CompileAs(compiled);
+  auto* display = win.Get<QCheckBox>("chkDisplay");
+  display->setChecked(true);
+
+  if (way == QLatin1String("dialog")) {
+    Shown shown;
+    AnswerFileDialog(path, &shown);
+    win.PressCtrlO();
+    QCOMPARE(shown.title, QStringLiteral("Open"));
+    QCOMPARE(shown.filters,
+             QStringList({QStringLiteral("txt Files (*.txt)"), QStringLiteral("All Files (*)")}));
+    // Beside the last file compiled.
+    QCOMPARE(Canonical(shown.folder), Canonical(compiledIn.path()));
+  } else {
+    QWidget* target = way == QLatin1String("drop on text box")
+                          ? win.Get<QPlainTextEdit>("txtDesc")->viewport()
+                          : win.Get<QLabel>("Label1");
+    QVERIFY(Drop(target, FilesDrag({path})));
+  }
+
+  QTRY_COMPARE(win.w.Snapshot(), expected);
+  // What opening leaves alone.
+  QCOMPARE(win.w.LastFileName(), compiled);
+  QVERIFY(win.Get<QPushButton>("cmdSave")->isEnabled());
+  QVERIFY(display->isChecked());
+}
+
+void OpenTest::dragsOtherThanOneLocalFileAreNotTaken() {
+  Window win;
+  win.Fill(EarlierForm());
+  const MapInfo before = win.w.Snapshot();
+  WriteFile(In("one.txt"), Compiled(DistinctForm()));
+  WriteFile(In("two.txt"), Compiled(DistinctForm()));
+
+  QVERIFY(!Drop(win.Get<QLabel>("Label1"), FilesDrag({In("one.txt"), In("two.txt")})));
+  auto* web = new QMimeData;
+  web->setUrls({QUrl(QStringLiteral("https://example.com/readme.txt"))});
+  QVERIFY(!Drop(win.Get<QLabel>("Label1"), web));
+  QTest::qWait(50);
+  QCOMPARE(win.w.Snapshot(), before);
+}
+
+void OpenTest::badFileLeavesTheFormAsItWas_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("reason");
+  QTest::newRow("missing") << QStringLiteral("missing.txt")
+                           << QStringLiteral("No such file or directory");
+  QTest::newRow("folder") << QStringLiteral("a folder.txt") << QStringLiteral("It is a folder");
+  QTest::newRow("NUL bytes") << QStringLiteral("picture <1>.txt")
+                             << QStringLiteral("It is not a text file");
+}
+
+void OpenTest::badFileLeavesTheFormAsItWas() {
+  QFETCH(QString, name);
+  QFETCH(QString, reason);
+  QTemporaryDir folder;
+  const QString path = folder.filePath(name);
+  if (name.startsWith(QLatin1String("a folder"))) QVERIFY(QDir().mkdir(path));
+  if (name.startsWith(QLatin1String("picture")))
+    WriteFile(path, Compiled(DistinctForm()) + QByteArray("\0\x01", 2));
+
+  Window win;
+  win.Fill(EarlierForm());
+  win.Type("txtMisc_1", QStringLiteral("earlier.bsp"));
+  const MapInfo before = win.w.Snapshot();
+  const std::array<int, 3> extents = win.Extents();
+
+  Message message;
+  WatchMessages(&message);
+  QVERIFY(Drop(win.Get<QLabel>("Label1"), FilesDrag({path})));
+
+  QTRY_COMPARE(message.count, 1);
+  QVERIFY2(message.text.contains(QLatin1Char('"') + QDir::toNativeSeparators(path) + '"'),
+           qPrintable(message.text));
+  QVERIFY2(message.text.contains(reason), qPrintable(message.text));
+  QCOMPARE(message.format, Qt::PlainText);
+  QCOMPARE(win.w.Snapshot(), before);
+  QCOMPARE(win.Extents(), extents);
+  // Nothing was opened, so Save As still starts from the map's name.
+  QCOMPARE(win.SaveAsStart().name, QStringLiteral("earlier.txt"));
+}
+
+void OpenTest::saveAsStartsBesideTheLastFileCompiledOrOpened() {
+  Window win;
+  QTemporaryDir compiledIn;
+  QTemporaryDir openedIn;
+  const QString compiled = compiledIn.filePath(QStringLiteral("first.txt"));
+  const QString opened = openedIn.filePath(QStringLiteral("opened readme.txt"));
+  win.Type("txtMisc_1", QStringLiteral("castle.bsp"));
+
+  win.CompileAs(compiled);
+  Shown shown = win.SaveAsStart();
+  QCOMPARE(shown.title, QStringLiteral("Save As"));
+  QCOMPARE(Canonical(shown.folder), Canonical(compiledIn.path()));
+  QCOMPARE(shown.name, QStringLiteral("first.txt"));
+
+  WriteFile(opened, Compiled(DistinctForm()));
+  win.w.OpenMapTextFile(opened);
+  shown = win.SaveAsStart();
+  QCOMPARE(Canonical(shown.folder), Canonical(openedIn.path()));
+  QCOMPARE(shown.name, QStringLiteral("opened readme.txt"));
+
+  // Taking the suggestion as it stands writes the edited form back, after asking.
+  win.Type("txtMisc_0", QStringLiteral(" edited"));
+  Message question;
+  WhenModalShows<QFileDialog>([&question](QFileDialog* dialog) {
+    WatchMessages(&question, QMessageBox::Yes);
+    QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
+  });
+  win.Click("Command3");
+  QCOMPARE(question.count, 1);
+  QVERIFY2(question.text.contains(QLatin1String("opened readme.txt")), qPrintable(question.text));
+  QCOMPARE(win.w.LastFileName(), opened);
+  QVERIFY(Contents(opened).contains(" edited\r\n"));
+
+  // Compile writes to the last name again: that is the last file compiled, too.
+  win.w.OpenMapTextFile(compiled);
+  win.Click("cmdSave");
+  QCOMPARE(win.SaveAsStart().name, QStringLiteral("opened readme.txt"));
+}
+
+void OpenTest::saveAsFirstStartsInDocumentsWithTheMapsName_data() {
+  QTest::addColumn<QString>("mapFileName");
+  QTest::addColumn<QString>("suggested");
+  QTest::newRow("castle.bsp") << QStringLiteral("castle.bsp") << QStringLiteral("castle.txt");
+  QTest::newRow("no suffix") << QStringLiteral("castle") << QStringLiteral("castle.txt");
+  QTest::newRow("two dots") << QStringLiteral("castle.v2.bsp") << QStringLiteral("castle.v2.txt");
+  QTest::newRow("in a folder") << QStringLiteral(" maps/castle.bsp ")
+                               << QStringLiteral("castle.txt");
+  QTest::newRow("empty") << QString() << QString();
+}
+
+void OpenTest::saveAsFirstStartsInDocumentsWithTheMapsName() {
+  QFETCH(QString, mapFileName);
+  QFETCH(QString, suggested);
+  Window win;
+  win.Type("txtMisc_1", mapFileName);
+  const Shown shown = win.SaveAsStart();
+  QCOMPARE(Canonical(shown.folder), Canonical(Documents()));
+  QCOMPARE(shown.name, suggested);
+}
+
+QTEST_MAIN(OpenTest)
+#include "tst_open.moc"
