@@ -21,6 +21,8 @@ inline QStringList Items(const QComboBox& box) {
 // user types there: the dialog then lets go of a file it suggested.
 inline void EnterFileName(QFileDialog* dialog, const QString& path) {
   auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  dialog->activateWindow();
+  if (!QTest::qWaitForWindowActive(dialog)) qWarning("the file dialog did not become active");
   name->setFocus();
   name->setText(path);
   QTest::keyClick(name, Qt::Key_Return);
