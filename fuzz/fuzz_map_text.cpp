@@ -8,6 +8,8 @@
 //   0x80 .. 0xFD  the next two bytes are one UTF-16 code unit, little-endian (lone surrogates too);
 //   0x00 .. 0x7F  that character.
 // Fields the input does not reach keep their initial values (the legal text its default).
+// In an input whose length is 31 more than a multiple of 32, the value it ends in is repeated until
+// it is longer than 65,536 code units, so that no 16-bit length or position goes unnoticed.
 
 #include <cstddef>
 #include <cstdint>
@@ -115,6 +117,12 @@ MapInfo Decode(const uint8_t* data, size_t size) {
   // A list field that the input left empty has no entries, not one empty entry.
   for (Slot& s : slots)
     if (s.list && s.list->size() == 1 && s.list->front().empty()) s.list->clear();
+  // The value the input ended in, stretched in one input of 32.
+  if (size % 32 == 31 && slot < slots.size() && started) {
+    Slot& s = slots[slot];
+    Text* last = s.text ? s.text : s.list->empty() ? nullptr : &s.list->back();
+    while (last && !last->empty() && last->size() <= 65536) *last += *last;
+  }
   return info;
 }
 

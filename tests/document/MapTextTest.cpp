@@ -342,6 +342,39 @@ TEST(CompileAnsiMapText, EqualsCompilingThenConverting) {
   }
 }
 
+// No 16-bit length anywhere: a labelled line, a description piece, an entry of each list and the
+// notes, each longer than 65,536 characters, come out whole, in both builds.
+TEST(CompileMapText, ValuesLongerThan65536CharactersComeOutWhole) {
+  // A different character at each end, so that a cut anywhere shows.
+  auto value = [](char first, std::size_t size) {
+    std::string text(size, 'm');
+    text.front() = first;
+    text.back() = 'z';
+    return text;
+  };
+  const std::string title = value('T', 70000);
+  const std::string piece = value('D', 65537);
+  const std::string credit = value('C', 131072 + 3);
+  const std::string bug = value('B', 70001);
+  const std::string map = value('M', 70002);
+  const std::string notes = value('N', 200000);
+  MapInfo info;
+  info.Title = Widen(title);
+  info.Description = u"First\r\n" + Widen(piece) + u"\r\nLast";
+  info.Credits = {u"one", Widen(credit), u"three"};
+  info.KnownBugs = {Widen(bug)};
+  info.OtherMaps = {Widen(map)};
+  info.Notes = Widen(notes);
+
+  const std::string bytes = CompiledBytes(info);
+  EXPECT_NE(bytes.find("\r\nTitle                        : " + title + "\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("\r\n                             : " + piece + "\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("\r\n                             : " + credit + "\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("\r\nKnown Bugs              : " + bug + "\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("\r\n    -- " + map + "\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("\r\n\r\n" + notes + "\r\n\r\n===="), std::string::npos);
+}
+
 TEST(TrimSpaces, RemovesOnlyOuterSpaces) {
   EXPECT_EQ(TrimSpaces(u"  \t Castle \r\n  "), u"\t Castle \r\n");
   EXPECT_EQ(TrimSpaces(u"    "), u"");
