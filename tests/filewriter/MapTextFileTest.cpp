@@ -630,7 +630,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const QString& folder) { return FullDisk(folder, true); }},
         WriteCase{"FullDiskDirect", Expect::OldKept, "No space left on device", kDirect,
                   [](const QString& folder) { return FullDisk(folder, false); }},
-        WriteCase{"DiskFillsAtSync", Expect::OldKept, "No space left on device", 32 << 20, DiskThatFillsAtSync}),
+        WriteCase{"DiskFillsAtSync", Expect::OldKept, "No space left on device", 32 << 20,
+                  DiskThatFillsAtSync}),
     [](const testing::TestParamInfo<WriteCase>& row) { return row.param.name; });
 
 TEST(WriteMapTextFile, ReplacesAnExistingFileWhole) {
