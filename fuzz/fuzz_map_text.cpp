@@ -1,6 +1,8 @@
 // libFuzzer target: arbitrary bytes become a MapInfo, which is compiled and converted to the code
 // page, both in two steps and in the one pass that writes the file; every layout and conversion
-// guarantee is checked, and a broken one aborts.
+// guarantee is checked, and a broken one aborts. The compiled file is read back, and compiling what
+// was read must give the same bytes. The input itself is read as a map text file too: any bytes
+// must give a form that compiles, and that form must survive the same round trip.
 //
 // Input format, so that seeds stay readable and mutations reach every code unit:
 //   0xFE          ends the current field and starts the next, in MapInfo's order;
@@ -22,6 +24,7 @@
 #include "AnsiCodePage.h"
 #include "MapInfo.h"
 #include "MapText.h"
+#include "MapTextReader.h"
 
 namespace {
 
@@ -288,6 +291,28 @@ void CheckConversion(std::u16string_view text, const quillory::AnsiText& ansi) {
   Check(replaced == ansi.replaced, "replaced characters not listed once each in order");
 }
 
+// The date line is the one line a reading drops that sits among the values. When a value holds
+// a line break followed by a second date line, the file reads equally well with either as the
+// date, and only one of them gives back the same bytes when compiled with the true date.
+bool HoldsASecondDateLine(std::string_view bytes) {
+  constexpr std::string_view kDateLine = "\r\nDate                         : ";
+  const size_t first = bytes.find(kDateLine);
+  return first != bytes.npos && bytes.find(kDateLine, first + 1) != bytes.npos;
+}
+
+std::string CompiledBytes(const MapInfo& info) {
+  return quillory::CompileAnsiMapText(info, kDate, quillory::ProgramVersion, kHomePage).bytes;
+}
+
+// Reading the program's own file and compiling what it gives yields the file again.
+void CheckRoundTrip(const std::string& bytes) {
+  const quillory::ReadResult read = quillory::ReadMapText(bytes);
+  Check(read.report.programLayout, "the program's own file is not read as its layout");
+  Check(read.report.linesMovedToNotes.empty(), "lines of the program's own file moved to notes");
+  if (HoldsASecondDateLine(bytes)) return;
+  Check(CompiledBytes(read.info) == bytes, "compiling what was read gives other bytes");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -301,5 +326,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       quillory::CompileAnsiMapText(info, kDate, quillory::ProgramVersion, kHomePage);
   Check(direct.bytes == ansi.bytes, "the one-pass compile gives other bytes");
   Check(direct.replaced == ansi.replaced, "the one-pass compile lists other replaced characters");
+  CheckRoundTrip(direct.bytes);
+
+  // The input as a file of its own: hand-filled, broken or not text at all.
+  const quillory::ReadResult raw =
+      quillory::ReadMapText(std::string_view(reinterpret_cast<const char*>(data), size));
+  CheckRoundTrip(CompiledBytes(raw.info));
   return 0;
 }

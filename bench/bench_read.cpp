@@ -1,0 +1,131 @@
+// Reading a map text file back into a form, against compiling the same form in the same run: the
+// files bench_compile writes (large descriptions and long entry lists) must read in at most twice
+// the time they take to compile, at every size.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Generators.h"
+#include "MapText.h"
+#include "MapTextReader.h"
+#include "SummaryReporter.h"
+
+namespace quillory {
+namespace {
+
+constexpr std::u16string_view kDate = u"06/15/1999";
+constexpr std::u16string_view kHomePage = u"https://quillory.example.org/";
+constexpr double kGoal = 2.0;
+
+using testsupport::WithDescription;
+using testsupport::WithEntries;
+
+std::string Compile(const MapInfo& info) {
+  return CompileAnsiMapText(info, kDate, ProgramVersion, kHomePage).bytes;
+}
+
+struct Case {
+  std::string name;
+  MapInfo info;
+  std::string bytes = {};
+};
+
+std::vector<Case> Cases() {
+  std::vector<Case> cases;
+  for (auto [name, size] : {std::pair{"Description/1KiB", std::size_t{1} << 10},
+                            {"Description/64KiB", std::size_t{64} << 10},
+                            {"Description/1MiB", std::size_t{1} << 20},
+                            {"Description/16MiB", std::size_t{16} << 20}})
+    cases.push_back({name, WithDescription(size)});
+  for (const std::size_t count : {std::size_t{32767}, std::size_t{100000}}) {
+    const std::string n = std::to_string(count);
+    cases.push_back(
+        {std::string("Credits/") + n, WithEntries(&MapInfo::Credits, u"Credit", count)});
+    cases.push_back(
+        {std::string("KnownBugs/") + n, WithEntries(&MapInfo::KnownBugs, u"Known bug", count)});
+    cases.push_back(
+        {std::string("OtherMaps/") + n, WithEntries(&MapInfo::OtherMaps, u"Other map", count)});
+  }
+  for (Case& c : cases) {
+    c.bytes = Compile(c.info);
+    // A reading that lost anything would make the comparison meaningless.
+    if (!(ReadMapText(c.bytes).info == c.info)) {
+      std::fprintf(stderr, "%s does not read back as the form it was compiled from\n",
+                   c.name.c_str());
+      std::exit(1);
+    }
+  }
+  return cases;
+}
+
+void CompileCase(benchmark::State& state, const Case& c) {
+  for (auto _ : state) {
+    std::string bytes = Compile(c.info);
+    benchmark::DoNotOptimize(bytes.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(c.bytes.size()));
+}
+
+void ReadCase(benchmark::State& state, const Case& c) {
+  for (auto _ : state) {
+    ReadResult read = ReadMapText(c.bytes);
+    benchmark::DoNotOptimize(&read);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(c.bytes.size()));
+}
+
+class ReadSummary : public SummaryReporter {
+ public:
+  void PrintSummary(const std::vector<Case>& cases) const {
+    std::printf("\n%-20s %12s %14s %14s %12s\n", "case", "file bytes", "read", "compile",
+                "read/compile");
+    std::vector<std::pair<std::string, double>> ratios;
+    for (const Case& c : cases) {
+      const double read = Seconds("read/" + c.name);
+      const double compile = Seconds("compile/" + c.name);
+      if (read <= 0 || compile <= 0) continue;
+      const double bytes = static_cast<double>(c.bytes.size());
+      std::printf("%-20s %12zu %9.0f MB/s %9.0f MB/s %11.2fx\n", c.name.c_str(), c.bytes.size(),
+                  bytes / read / 1e6, bytes / compile / 1e6, read / compile);
+      ratios.emplace_back(c.name, read / compile);
+    }
+    std::printf("\n");
+    for (const auto& [name, ratio] : ratios)
+      std::printf("goal read vs compile, %s: %.2fx (limit %.2fx)\n", name.c_str(), ratio, kGoal);
+  }
+
+ private:
+  double Seconds(const std::string& name) const {
+    const Run* run = Find(name);
+    return run ? CpuSeconds(*run) : 0;
+  }
+};
+
+}  // namespace
+}  // namespace quillory
+
+int main(int argc, char** argv) {
+  using namespace quillory;
+  const std::vector<Case> cases = Cases();
+  const auto add = [](const std::string& name, auto run) {
+    benchmark::RegisterBenchmark(name.c_str(), run)->Unit(benchmark::kMicrosecond);
+  };
+  for (const Case& c : cases) {
+    add("read/" + c.name, [&c](benchmark::State& s) { ReadCase(s, c); });
+    add("compile/" + c.name, [&c](benchmark::State& s) { CompileCase(s, c); });
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  ReadSummary reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintSummary(cases);
+  benchmark::Shutdown();
+  return 0;
+}
