@@ -318,25 +318,31 @@ char16_t FromAnsiByte(unsigned char byte) {
   return c != 0 ? c : char16_t{byte};
 }
 
+void FromAnsiCodePage(std::string_view bytes, char16_t* to) {
+  const auto* from = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  // Plain ASCII a block at a time, widened with zeros; a block with any other byte goes one byte
+  // at a time through the table.
+  for (; i + kBlock <= n; i += kBlock) {
+#if defined(__SSE2__)
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    if (_mm_movemask_epi8(block) == 0) {
+      const __m128i zero = _mm_setzero_si128();
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_unpacklo_epi8(block, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8), _mm_unpackhi_epi8(block, zero));
+      continue;
+    }
+#endif
+    for (std::size_t k = i; k < i + kBlock; ++k) to[k] = FromAnsiByte(from[k]);
+  }
+  for (; i < n; ++i) to[i] = FromAnsiByte(from[i]);
+}
+
 void AppendFromAnsiCodePage(std::u16string& out, std::string_view bytes) {
   const std::size_t at = out.size();
   out.resize(at + bytes.size());
-  char16_t* to = out.data() + at;
-  const unsigned char* from = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  // Plain ASCII a block at a time: the widening loop has no branch, so it becomes vector code.
-  while (i + kBlock <= n) {
-    unsigned high = 0;
-    for (std::size_t k = 0; k < kBlock; ++k) high |= from[i + k];
-    if (high < 0x80) {
-      for (std::size_t k = 0; k < kBlock; ++k) to[i + k] = from[i + k];
-      i += kBlock;
-      continue;
-    }
-    for (const std::size_t end = i + kBlock; i < end; ++i) to[i] = FromAnsiByte(from[i]);
-  }
-  for (; i < n; ++i) to[i] = FromAnsiByte(from[i]);
+  FromAnsiCodePage(bytes, out.data() + at);
 }
 
 AnsiText ToAnsiCodePage(std::u16string_view text) {

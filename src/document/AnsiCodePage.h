@@ -55,6 +55,9 @@ AnsiText ToAnsiCodePage(std::u16string_view text);
 // (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the control characters of the same value.
 char16_t FromAnsiByte(unsigned char byte);
 
+// Writes Windows-1252 bytes as UTF-16 at `out`, one code unit per byte.
+void FromAnsiCodePage(std::string_view bytes, char16_t* out);
+
 // Appends Windows-1252 bytes to `out` as UTF-16, one code unit per byte.
 void AppendFromAnsiCodePage(std::u16string& out, std::string_view bytes);
 

@@ -152,6 +152,37 @@ class Decoder {
     else
       AppendFromAnsiCodePage(out, bytes);
   }
+  // Sets the empty `value` to `count` pieces joined by CR LF, and a final CR LF when asked;
+  // piece(k) gives the bytes of piece k. In the code page every byte is one code unit, so the
+  // value is sized once and written in place.
+  template <class Piece>
+  void Join(Text& value, std::size_t count, const Piece& piece, bool finalBreak = false) const {
+    if (utf8_) {
+      for (std::size_t k = 0; k < count; ++k) {
+        if (k > 0) value += kBreak;
+        AppendFromUtf8(value, piece(k));
+      }
+      if (finalBreak) value += kBreak;
+      return;
+    }
+    std::size_t size = 2 * (count - 1) + (finalBreak ? 2 : 0);
+    for (std::size_t k = 0; k < count; ++k) size += piece(k).size();
+    value.resize(size);
+    char16_t* out = value.data();
+    for (std::size_t k = 0; k < count; ++k) {
+      if (k > 0) {
+        *out++ = u'\r';
+        *out++ = u'\n';
+      }
+      const std::string_view bytes = piece(k);
+      FromAnsiCodePage(bytes, out);
+      out += bytes.size();
+    }
+    if (finalBreak) {
+      *out++ = u'\r';
+      *out = u'\n';
+    }
+  }
   Text operator()(std::string_view bytes) const {
     Text text;
     Append(text, bytes);
@@ -203,6 +234,12 @@ constexpr int kNoPhase = -1;
 // cannot end here (it may still go on).
 constexpr int kCannotEnd = 1;
 
+// Lines of the layout mostly differ in their first byte, which is tested before the rest.
+bool StartsWith(std::string_view line, std::string_view prefix) {
+  return line.size() >= prefix.size() && (prefix.empty() || line[0] == prefix[0]) &&
+         std::memcmp(line.data(), prefix.data(), prefix.size()) == 0;
+}
+
 bool EndsWithSpace(std::string_view line) { return !line.empty() && line.back() == ' '; }
 
 bool HasNonSpace(std::string_view line) {
@@ -215,7 +252,7 @@ int Enter(const Element& e, std::string_view line) {
     case Kind::Fixed:
       return line == e.text ? 0 : kNoPhase;
     case Kind::Field: {
-      if (!line.starts_with(e.text)) return kNoPhase;
+      if (!StartsWith(line, e.text)) return kNoPhase;
       if (!e.trimmed) return 0;
       const std::string_view rest = line.substr(e.text.size());
       if (!rest.empty() && rest.front() == ' ') return kNoPhase;
@@ -225,7 +262,7 @@ int Enter(const Element& e, std::string_view line) {
     case Kind::Description:
     case Kind::List:
     case Kind::OtherMaps:
-      return line.starts_with(e.text) ? 0 : kNoPhase;
+      return StartsWith(line, e.text) ? 0 : kNoPhase;
     case Kind::Notes:
       return HasNonSpace(line) ? 0 : kCannotEnd;
     case Kind::Legal:
@@ -244,7 +281,7 @@ int Stay(const Element& e, std::string_view line) {
     case Kind::Field:
       return e.trimmed && EndsWithSpace(line) ? kCannotEnd : 0;
     case Kind::Description:
-      return line.starts_with(e.continuation) ? 0 : kNoPhase;
+      return StartsWith(line, e.continuation) ? 0 : kNoPhase;
     case Kind::List:
     case Kind::OtherMaps:
     case Kind::Notes:
@@ -490,7 +527,8 @@ std::vector<StateIndex> MatchLayout(const Lines& lines) {
   const std::size_t body = count - kFooterLines;
   std::vector<StateIndex> states(body);
   std::vector<StateIndex> tried(body);
-  std::vector<States> dead(body);
+  // Made at the first dead end: the program's own files seldom have one.
+  std::vector<States> dead;
   std::size_t i = 0;
   states[0] = 0;
   for (;;) {
@@ -498,7 +536,8 @@ std::vector<StateIndex> MatchLayout(const Lines& lines) {
     int next = Layout::kTried;
     if (i + 1 < body) {
       do next = layout.Successor(state, lines[i + 1], tried[i]++);
-      while (next == Layout::kNoMatch || (next >= 0 && (dead[i + 1] >> next & 1) != 0));
+      while (next == Layout::kNoMatch ||
+             (next >= 0 && !dead.empty() && (dead[i + 1] >> next & 1) != 0));
     } else if (layout.Accepts(state)) {
       return states;
     }
@@ -508,15 +547,11 @@ std::vector<StateIndex> MatchLayout(const Lines& lines) {
       tried[i] = 0;
       continue;
     }
+    if (dead.empty()) dead.resize(body);
     dead[i] |= States{1} << state;
     if (i == 0) return {};
     --i;
   }
-}
-
-void AppendLine(Text& value, const Decoder& decode, std::string_view line) {
-  value += kBreak;
-  decode.Append(value, line);
 }
 
 // Fills the form from lines read by MatchLayout, each element from its lines.
@@ -536,35 +571,32 @@ void FillFromLayout(const Lines& lines, const std::vector<StateIndex>& states,
       case Kind::Field:
       case Kind::Notes:
       case Kind::Legal: {
-        Text& value = info.*element.field;
-        value.reserve(lines.Span(first, last));
-        decode.Append(value, element.kind == Kind::Field ? head.substr(element.text.size()) : head);
-        for (std::size_t i = first + 1; i <= last; ++i) AppendLine(value, decode, lines[i]);
+        const std::size_t skip = element.kind == Kind::Field ? element.text.size() : 0;
+        decode.Join(info.*element.field, last - first + 1,
+                    [&](std::size_t k) { return k == 0 ? head.substr(skip) : lines[first + k]; });
         break;
       }
       case Kind::Description: {
-        Text& value = info.Description;
-        value.reserve(lines.Span(first, last));
-        std::string_view piece = head.substr(element.text.size());
-        decode.Append(value, piece);
-        for (std::size_t i = first + 1; i <= last; ++i) {
-          piece = lines[i].substr(element.continuation.size());
-          AppendLine(value, decode, piece);
-        }
+        const auto piece = [&](std::size_t k) {
+          return lines[first + k].substr(element.text.size());
+        };
         // A compile drops one final line break, so an empty last piece needs one more.
-        if (last > first && piece.empty()) value += kBreak;
+        decode.Join(info.Description, last - first + 1, piece,
+                    last > first && piece(last - first).empty());
         break;
       }
       case Kind::List:
       case Kind::OtherMaps: {
         EntryList& entries = info.*element.list;
         entries.reserve(last - first + 1);
-        for (std::size_t i = first; i <= last; ++i) {
-          const std::string_view line = lines[i];
-          if (i == first || line.starts_with(element.continuation))
-            entries.push_back(decode(line.substr(element.continuation.size())));
-          else
-            AppendLine(entries.back(), decode, line);
+        // An entry is its first line and the lines up to the next entry's.
+        for (std::size_t i = first; i <= last;) {
+          std::size_t end = i + 1;
+          while (end <= last && !StartsWith(lines[end], element.continuation)) ++end;
+          decode.Join(entries.emplace_back(), end - i, [&](std::size_t k) {
+            return k == 0 ? lines[i].substr(element.continuation.size()) : lines[i + k];
+          });
+          i = end;
         }
         break;
       }
