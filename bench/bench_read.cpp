@@ -86,7 +86,7 @@ class ReadSummary : public SummaryReporter {
   void PrintSummary(const std::vector<Case>& cases) const {
     std::printf("\n%-20s %12s %14s %14s %12s\n", "case", "file bytes", "read", "compile",
                 "read/compile");
-    std::vector<std::pair<std::string, double>> ratios;
+    std::vector<Goal> goals;
     for (const Case& c : cases) {
       const double read = Seconds("read/" + c.name);
       const double compile = Seconds("compile/" + c.name);
@@ -94,11 +94,9 @@ class ReadSummary : public SummaryReporter {
       const double bytes = static_cast<double>(c.bytes.size());
       std::printf("%-20s %12zu %9.0f MB/s %9.0f MB/s %11.2fx\n", c.name.c_str(), c.bytes.size(),
                   bytes / read / 1e6, bytes / compile / 1e6, read / compile);
-      ratios.emplace_back(c.name, read / compile);
+      goals.push_back({"read vs compile, " + c.name, read / compile, kGoal});
     }
-    std::printf("\n");
-    for (const auto& [name, ratio] : ratios)
-      std::printf("goal read vs compile, %s: %.2fx (limit %.2fx)\n", name.c_str(), ratio, kGoal);
+    PrintGoalLines(goals);
   }
 
  private:

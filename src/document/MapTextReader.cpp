@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "AnsiCodePage.h"
+#include "LargeBuffer.h"
 
 namespace quillory {
 
@@ -167,6 +168,8 @@ class Decoder {
     }
     std::size_t size = 2 * (count - 1) + (finalBreak ? 2 : 0);
     for (std::size_t k = 0; k < count; ++k) size += piece(k).size();
+    value.reserve(size);
+    AdviseHugePages(value.data(), size * sizeof(char16_t));
     value.resize(size);
     char16_t* out = value.data();
     for (std::size_t k = 0; k < count; ++k) {
