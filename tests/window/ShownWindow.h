@@ -28,19 +28,47 @@ inline void EnterFileName(QFileDialog* dialog, const QString& path) {
   QTest::keyClick(name, Qt::Key_Return);
 }
 
-// The next save dialog is answered with `path`.
-inline void AnswerSaveDialog(const QString& path) {
-  WhenModalShows<QFileDialog>([path](QFileDialog* dialog) { EnterFileName(dialog, path); });
+// What a file dialog showed when it was answered.
+struct FileDialogSeen {
+  QString title;
+  QStringList filters;
+  QString folder;
+  QString name;
+};
+
+// Answers the next file dialog, Save As or Open, with `path` typed into its name box, or cancels
+// it when `path` is empty; keeps what it showed in `seen`.
+inline void AnswerFileDialog(const QString& path, FileDialogSeen* seen = nullptr) {
+  WhenModalShows<QFileDialog>([path, seen](QFileDialog* dialog) {
+    if (seen)
+      *seen = {dialog->windowTitle(), dialog->nameFilters(), dialog->directory().absolutePath(),
+               dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text()};
+    if (path.isEmpty())
+      dialog->reject();
+    else
+      EnterFileName(dialog, path);
+  });
 }
 
-inline void CancelSaveDialog() {
-  WhenModalShows<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
-}
+inline void CancelFileDialog() { AnswerFileDialog(QString()); }
 
-// Answers the next message box with `button` and keeps its text in `text`.
-inline void AnswerMessageBox(QMessageBox::StandardButton button, QString* text = nullptr) {
-  WhenModalShows<QMessageBox>([button, text](QMessageBox* box) {
-    if (text) *text = box->text();
+// What a message box showed when it was answered, and how many were answered.
+struct MessageSeen {
+  QString text;
+  Qt::TextFormat format = Qt::AutoText;
+  QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+  int count = 0;
+};
+
+// Answers the next message box with `button`; keeps what it showed in `seen`.
+inline void AnswerMessageBox(QMessageBox::StandardButton button, MessageSeen* seen = nullptr) {
+  WhenModalShows<QMessageBox>([button, seen](QMessageBox* box) {
+    if (seen) {
+      seen->text = box->text();
+      seen->format = box->textFormat();
+      seen->defaultButton = box->standardButton(box->defaultButton());
+      ++seen->count;
+    }
     box->button(button)->click();
   });
 }
@@ -67,7 +95,7 @@ struct ShownWindow {
   void Click(const char* name) { QTest::mouseClick(Get<QPushButton>(name), Qt::LeftButton); }
   // Compile As, the save dialog answered with `path`.
   void CompileAs(const QString& path) {
-    AnswerSaveDialog(path);
+    AnswerFileDialog(path);
     Click("Command3");
   }
 };

@@ -320,7 +320,7 @@ void CompileTest::compileButtonFollowsTheLastSaveAs() {
                         "Title                        : Second\r\n"));
 
   // A cancelled Save As turns Compile off and keeps the last name and the file.
-  CancelSaveDialog();
+  CancelFileDialog();
   win.Click("Command3");
   QVERIFY(!compile->isEnabled());
   QCOMPARE(win.w.LastFileName(), path);
@@ -339,17 +339,17 @@ void CompileTest::saveAsAsksBeforeReplacing() {
   const QString path = In(replace ? "replace.txt" : "keep.txt");
   WriteFile(path, "old content");
 
-  QString question;
+  MessageSeen question;
   WhenModalShows<QFileDialog>([&](QFileDialog* dialog) {
     // The question comes up inside the dialog's Enter; after a No the dialog is still open.
     AnswerMessageBox(replace ? QMessageBox::Yes : QMessageBox::No, &question);
-    if (!replace) CancelSaveDialog();
+    if (!replace) CancelFileDialog();
     EnterFileName(dialog, path);
   });
   win.Click("Command3");
 
-  QVERIFY2(question.contains(QLatin1String(replace ? "replace.txt" : "keep.txt")),
-           qPrintable(question));
+  QVERIFY2(question.text.contains(QLatin1String(replace ? "replace.txt" : "keep.txt")),
+           qPrintable(question.text));
   QCOMPARE(Contents(path).startsWith("old content"), !replace);
   QCOMPARE(win.Get<QPushButton>("cmdSave")->isEnabled(), replace);
 }
@@ -361,11 +361,11 @@ void CompileTest::failedWriteIsReportedAndChangesNothing() {
   const auto before = win.w.Snapshot();
   const QString missing = In("no such folder/map.txt");
 
-  QString message;
+  MessageSeen message;
   AnswerMessageBox(QMessageBox::Ok, &message);
   win.CompileAs(missing);
 
-  QVERIFY2(message.contains(QDir::toNativeSeparators(missing)), qPrintable(message));
+  QVERIFY2(message.text.contains(QDir::toNativeSeparators(missing)), qPrintable(message.text));
   QVERIFY(!QFileInfo::exists(In("no such folder")));
   QCOMPARE(win.w.Snapshot(), before);
   // A name was chosen, so Compile is on and aims at it.
@@ -378,10 +378,10 @@ void CompileTest::failedWriteIsReportedAndChangesNothing() {
   win.CompileAs(path);
   QVERIFY(QFileInfo::exists(path));
   QVERIFY(gone.remove());
-  message.clear();
+  message = {};
   AnswerMessageBox(QMessageBox::Ok, &message);
   win.Click("cmdSave");
-  QVERIFY2(message.contains(QDir::toNativeSeparators(path)), qPrintable(message));
+  QVERIFY2(message.text.contains(QDir::toNativeSeparators(path)), qPrintable(message.text));
   QCOMPARE(win.w.Snapshot(), before);
 }
 
@@ -392,12 +392,12 @@ void CompileTest::replacedCharactersAreListed() {
   TypeText(title, QStringLiteral("\u4e2d \u00e9"));
   const QString path = In("replaced.txt");
 
-  QString message;
+  MessageSeen message;
   AnswerMessageBox(QMessageBox::Ok, &message);
   win.CompileAs(path);
 
-  QVERIFY2(message.contains(QStringLiteral("U+4E2D \u4e2d")), qPrintable(message));
-  QVERIFY2(!message.contains(QStringLiteral("U+00E9")), qPrintable(message));
+  QVERIFY2(message.text.contains(QStringLiteral("U+4E2D \u4e2d")), qPrintable(message.text));
+  QVERIFY2(!message.text.contains(QStringLiteral("U+00E9")), qPrintable(message.text));
   QVERIFY(Contents(path).contains("Title                        : ? \xe9\r\n"));
 }
 
@@ -443,18 +443,13 @@ void CompileTest::compileAfterAnOutsideChangeAsks() {
   outside.close();
   const QByteArray changed = Contents(path);
 
-  QString question;
-  bool noIsDefault = false;
-  WhenModalShows<QMessageBox>([&](QMessageBox* box) {
-    question = box->text();
-    noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
-    box->button(QMessageBox::No)->click();
-  });
+  MessageSeen question;
+  AnswerMessageBox(QMessageBox::No, &question);
   win.Click("cmdSave");
-  QCOMPARE(question,
+  QCOMPARE(question.text,
            QStringLiteral("The file %1 was changed since it was last compiled. Replace it?")
                .arg(QDir::toNativeSeparators(path)));
-  QVERIFY(noIsDefault);
+  QCOMPARE(question.defaultButton, QMessageBox::No);
   QCOMPARE(Contents(path), changed);
 
   // Yes replaces it; the next Compile finds the file as it left it and asks nothing.
@@ -469,16 +464,11 @@ void CompileTest::compileAfterAnOutsideChangeAsks() {
 void CompileTest::messagesShowPathsAsTyped() {
   Window win;
   const QString path = In("<h1>Big</h1>/map.txt");
-  QString text;
-  Qt::TextFormat format = Qt::AutoText;
-  WhenModalShows<QMessageBox>([&](QMessageBox* box) {
-    text = box->text();
-    format = box->textFormat();
-    box->button(QMessageBox::Ok)->click();
-  });
+  MessageSeen message;
+  AnswerMessageBox(QMessageBox::Ok, &message);
   win.CompileAs(path);
-  QVERIFY2(text.contains(QDir::toNativeSeparators(path)), qPrintable(text));
-  QCOMPARE(format, Qt::PlainText);
+  QVERIFY2(message.text.contains(QDir::toNativeSeparators(path)), qPrintable(message.text));
+  QCOMPARE(message.format, Qt::PlainText);
 }
 
 void CompileTest::displayThatOpensNothingIsReported() {
@@ -486,18 +476,14 @@ void CompileTest::displayThatOpensNothingIsReported() {
   Window win;
   win.Get<QCheckBox>("chkDisplay")->setChecked(true);
   const QString path = In("nothing opens.txt");
-  QString text;
-  Qt::TextFormat format = Qt::AutoText;
-  WhenModalShows<QMessageBox>([&](QMessageBox* box) {
-    text = box->text();
-    format = box->textFormat();
-    box->button(QMessageBox::Ok)->click();
-  });
+  MessageSeen message;
+  AnswerMessageBox(QMessageBox::Ok, &message);
   win.CompileAs(path);
-  QTRY_VERIFY(!text.isEmpty());
-  QVERIFY2(text.contains(QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"')),
-           qPrintable(text));
-  QCOMPARE(format, Qt::PlainText);
+  QTRY_COMPARE(message.count, 1);
+  QVERIFY2(
+      message.text.contains(QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"')),
+      qPrintable(message.text));
+  QCOMPARE(message.format, Qt::PlainText);
 }
 
 // Quotes are part of a typed name, not a list of names.

@@ -64,10 +64,10 @@ struct FilledWindow : ShownWindow {
 
 // Clicks Compile and gives the text of the message it shows.
 QString CompileAndReadMessage(ShownWindow& win) {
-  QString message;
+  MessageSeen message;
   AnswerMessageBox(QMessageBox::Ok, &message);
   win.Click("cmdSave");
-  return message;
+  return message.text;
 }
 
 }  // namespace

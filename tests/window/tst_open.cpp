@@ -90,43 +90,6 @@ QByteArray Compiled(const MapInfo& info) {
 // What the window must hold after opening `path`: what the file gives.
 MapInfo FormOf(const QString& path) { return quillory::ReadMapTextFile(path).info; }
 
-struct Shown {
-  QString title;
-  QStringList filters;
-  QString folder;
-  QString name;
-};
-
-// Answers the next file dialog with `path` (or cancels it when `path` is empty), keeping what it
-// showed.
-void AnswerFileDialog(const QString& path, Shown* shown = nullptr) {
-  WhenModalShows<QFileDialog>([path, shown](QFileDialog* dialog) {
-    if (shown)
-      *shown = {dialog->windowTitle(), dialog->nameFilters(), dialog->directory().absolutePath(),
-                dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text()};
-    if (path.isEmpty())
-      dialog->reject();
-    else
-      EnterFileName(dialog, path);
-  });
-}
-
-struct Message {
-  QString text;
-  Qt::TextFormat format = Qt::AutoText;
-  int count = 0;
-};
-
-// Answers every message box that shows until `message` goes, counting them.
-void WatchMessages(Message* message, QMessageBox::StandardButton button = QMessageBox::Ok) {
-  WhenModalShows<QMessageBox>([message, button](QMessageBox* box) {
-    message->text = box->text();
-    message->format = box->textFormat();
-    ++message->count;
-    box->button(button)->click();
-  });
-}
-
 // A drag carrying local files as a file manager sends it: their addresses and their paths as text.
 QMimeData* FilesDrag(const QStringList& paths) {
   auto* mime = new QMimeData;
@@ -160,8 +123,8 @@ struct Window : ShownWindow {
     QTest::keyClick(Get<QWidget>("txtMisc_0"), Qt::Key_O, Qt::ControlModifier);
   }
   // Opens the Save As dialog, keeps what it showed and cancels it.
-  Shown SaveAsStart() {
-    Shown shown;
+  FileDialogSeen SaveAsStart() {
+    FileDialogSeen shown;
     AnswerFileDialog({}, &shown);
     Click("Command3");
     return shown;
@@ -274,7 +237,7 @@ void OpenTest::opensThreeWays() {
   display->setChecked(true);
 
   if (way == QLatin1String("dialog")) {
-    Shown shown;
+    FileDialogSeen shown;
     AnswerFileDialog(path, &shown);
     win.PressCtrlO();
     QCOMPARE(shown.title, QStringLiteral("Open"));
@@ -336,8 +299,8 @@ void OpenTest::badFileLeavesTheFormAsItWas() {
   const MapInfo before = win.w.Snapshot();
   const std::array<int, 3> extents = win.Extents();
 
-  Message message;
-  WatchMessages(&message);
+  MessageSeen message;
+  AnswerMessageBox(QMessageBox::Ok, &message);
   QVERIFY(Drop(win.Get<QLabel>("Label1"), FilesDrag({path})));
 
   QTRY_COMPARE(message.count, 1);
@@ -360,7 +323,7 @@ void OpenTest::saveAsStartsBesideTheLastFileCompiledOrOpened() {
   win.Type("txtMisc_1", QStringLiteral("castle.bsp"));
 
   win.CompileAs(compiled);
-  Shown shown = win.SaveAsStart();
+  FileDialogSeen shown = win.SaveAsStart();
   QCOMPARE(shown.title, QStringLiteral("Save As"));
   QCOMPARE(Canonical(shown.folder), Canonical(compiledIn.path()));
   QCOMPARE(shown.name, QStringLiteral("first.txt"));
@@ -373,9 +336,9 @@ void OpenTest::saveAsStartsBesideTheLastFileCompiledOrOpened() {
 
   // Taking the suggestion as it stands writes the edited form back, after asking.
   win.Type("txtMisc_0", QStringLiteral(" edited"));
-  Message question;
+  MessageSeen question;
   WhenModalShows<QFileDialog>([&question](QFileDialog* dialog) {
-    WatchMessages(&question, QMessageBox::Yes);
+    AnswerMessageBox(QMessageBox::Yes, &question);
     QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
   });
   win.Click("Command3");
@@ -406,7 +369,7 @@ void OpenTest::saveAsFirstStartsInDocumentsWithTheMapsName() {
   QFETCH(QString, suggested);
   Window win;
   win.Type("txtMisc_1", mapFileName);
-  const Shown shown = win.SaveAsStart();
+  const FileDialogSeen shown = win.SaveAsStart();
   QCOMPARE(Canonical(shown.folder), Canonical(Documents()));
   QCOMPARE(shown.name, suggested);
 }
