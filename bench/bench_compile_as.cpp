@@ -1,8 +1,8 @@
 // The whole Compile As path at scale, on the real window: a 16 MiB description and 100,000 entries
 // in each list are put into frmMain's controls; then the snapshot of the controls, the compile, the
 // conversion and the safe write up to the closed file are timed, against writing the same number of
-// bytes to the same folder with one plain write(2). The whole path should stay within 5 times the
-// plain write.
+// bytes to the same folder with one plain write(2), and with write(2) and fsync(2). The whole path
+// should stay within 5 times the plain write. A breakdown by phase follows.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -15,10 +15,13 @@
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "MapText.h"
@@ -66,16 +69,67 @@ void CompileAs(benchmark::State& state, const Setting& s) {
   state.SetBytesProcessed(state.iterations() * s.fileBytes);
 }
 
-// The yardstick: the bytes are ready in memory; open, one write, close. With `sync`, also fsync
-// before the close, as QSaveFile does before it renames the new file into place.
-void PlainWrite(benchmark::State& state, const Setting& s, bool sync) {
+// Where the time of one Compile As goes, phase by phase, each timed on its own in the same
+// iteration: the snapshot of the controls, the compile into the code page, the durable replace
+// (WriteMapTextFile on the snapshot, less the compile it does again) and freeing the snapshot.
+const char* const kPhases[] = {"snapshot", "compile", "write, sync, rename", "free snapshot"};
+
+void Phases(benchmark::State& state, const Setting& s) {
+  const QString path = QDir(s.folder).filePath(QStringLiteral("phases.txt"));
+  double seconds[4] = {};
+  using Clock = std::chrono::steady_clock;
+  const auto since = [](Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  for (auto _ : state) {
+    auto start = Clock::now();
+    auto info = std::make_unique<quillory::MapInfo>(s.window->Snapshot());
+    const double snapshot = since(start);
+    start = Clock::now();
+    {
+      const quillory::AnsiText ansi =
+          quillory::CompileAnsiMapText(*info, kDate, quillory::ProgramVersion, u"");
+      benchmark::DoNotOptimize(ansi.bytes.data());
+    }
+    const double compile = since(start);
+    start = Clock::now();
+    const quillory::WriteResult result = quillory::WriteMapTextFile(path, *info, kDate);
+    const double write = since(start) - compile;
+    start = Clock::now();
+    info.reset();
+    const double free = since(start);
+    if (!result.ok) {
+      state.SkipWithError(result.message.toStdString().c_str());
+      return;
+    }
+    state.SetIterationTime(snapshot + compile + write + free);
+    seconds[0] += snapshot;
+    seconds[1] += compile;
+    seconds[2] += write;
+    seconds[3] += free;
+  }
+  for (std::size_t i = 0; i < std::size(kPhases); ++i)
+    state.counters[kPhases[i]] =
+        benchmark::Counter(seconds[i] * 1e3, benchmark::Counter::kAvgIterations);
+}
+
+// The yardsticks: the bytes are ready in memory; open, one write, close, as a plain program
+// saving the file over its last version does (O_TRUNC, so the old version's pages are dropped in
+// the open, as Compile As replaces the file of the iteration before). With `sync`, also fsync
+// before the close. With `fresh`, the old version is removed untimed first, so the write goes to
+// a new file and no old pages are dropped.
+void PlainWrite(benchmark::State& state, const Setting& s, bool sync, bool fresh) {
   const std::string path = QDir(s.folder).filePath(QStringLiteral("plain.txt")).toStdString();
   const std::string bytes(static_cast<std::size_t>(s.fileBytes), 'x');
   for (auto _ : state) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fresh) unlink(path.c_str());
+    const auto start = std::chrono::steady_clock::now();
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const bool ok = fd >= 0 && write(fd, bytes.data(), bytes.size()) == s.fileBytes &&
                     (!sync || fsync(fd) == 0);
     if (fd >= 0) close(fd);
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (!ok) {
       state.SkipWithError("the plain write failed");
       return;
@@ -93,18 +147,26 @@ class CompileAsSummary : public SummaryReporter {
       return;
     }
     const double compileAsSeconds = RealSeconds(*compileAs);
-    std::printf("\n%-24s %10s %10s %14s\n", "writing the file", "ms", "MB/s", "compile as is");
-    for (const auto& [name, run] : Quoted()) {
-      const double seconds = RealSeconds(run);
-      std::printf("%-24s %10.1f %10.0f %13.2fx\n", name.c_str(), seconds * 1e3,
+    std::printf("\nfile of %lld bytes\n%-28s %10s %10s %14s\n", static_cast<long long>(fileBytes),
+                "writing the file", "ms", "MB/s", "compile as is");
+    for (const char* name : {"compile_as/window", "plain_write/write", "plain_write/write+fsync",
+                             "plain_write/write, new file"}) {
+      const Run* run = Find(name);
+      if (!run) continue;
+      const double seconds = RealSeconds(*run);
+      std::printf("%-28s %10.1f %10.0f %13.2fx\n", name, seconds * 1e3,
                   static_cast<double>(fileBytes) / seconds / 1e6, compileAsSeconds / seconds);
     }
-    if (const Run* plain = Find("plain_write/write")) {
-      const double ratio = compileAsSeconds / RealSeconds(*plain);
-      std::printf("file of %lld bytes; compile as / plain write: %.2fx   goal: within %.0fx: %s\n",
-                  static_cast<long long>(fileBytes), ratio, kGoal,
-                  ratio <= kGoal ? "met" : "MISSED");
+    if (const Run* phases = Find("compile_as/phases")) {
+      std::printf("\nphases of one Compile As, timed one by one\n");
+      for (const char* phase : kPhases)
+        std::printf("  %-22s %10.1f ms\n", phase, CounterValue(*phases, phase));
     }
+    std::vector<Goal> goals;
+    if (const Run* plain = Find("plain_write/write"))
+      goals.push_back(
+          {"Compile As at scale vs one write", compileAsSeconds / RealSeconds(*plain), kGoal});
+    PrintGoalLines(goals);
   }
 };
 
@@ -136,14 +198,19 @@ int main(int argc, char** argv) {
                                [&](benchmark::State& state) { CompileAs(state, setting); })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
-  benchmark::RegisterBenchmark("plain_write/write",
-                               [&](benchmark::State& state) { PlainWrite(state, setting, false); })
+  benchmark::RegisterBenchmark("compile_as/phases",
+                               [&](benchmark::State& state) { Phases(state, setting); })
       ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
-  benchmark::RegisterBenchmark("plain_write/write+fsync",
-                               [&](benchmark::State& state) { PlainWrite(state, setting, true); })
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
+      ->UseManualTime();
+  for (auto [name, sync, fresh] : {std::tuple{"plain_write/write", false, false},
+                                   {"plain_write/write+fsync", true, false},
+                                   {"plain_write/write, new file", false, true}})
+    benchmark::RegisterBenchmark(name,
+                                 [&, sync = sync, fresh = fresh](benchmark::State& state) {
+                                   PlainWrite(state, setting, sync, fresh);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
 
   CompileAsSummary reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -24,6 +24,8 @@
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #ifdef __linux__
 #include <sys/xattr.h>
 #endif
@@ -309,6 +311,30 @@ std::optional<QString> WriteInPlace(const Target& target, std::string_view bytes
   return std::nullopt;
 }
 
+// The old file's pages are freed when its last descriptor closes, which for a file of many
+// megabytes takes a while. Held open across the rename, it is closed on a thread of its own, so
+// the replace does not wait for that.
+constexpr off_t kCloseLaterSize = off_t{1} << 20;
+
+int HoldOpen(int folder, const std::string& name) {
+  const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_size < kCloseLaterSize)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void CloseInBackground(int fd) {
+  if (fd < 0) return;
+  try {
+    std::thread([fd] { ::close(fd); }).detach();
+  } catch (const std::system_error&) {
+    ::close(fd);
+  }
+}
+
 // Writes `bytes` into the new file `tempName`, syncs it, moves it over `targetName` and syncs the
 // folder, so that both the bytes and the name survive a crash. The new file goes on any failure.
 std::optional<QString> MoveIntoPlace(int folder, Descriptor& temp, const std::string& tempName,
@@ -319,8 +345,10 @@ std::optional<QString> MoveIntoPlace(int folder, Descriptor& temp, const std::st
   struct stat st {};
   if (!error && ::fstat(temp.get(), &st) != 0) error = errno;
   if (const int closeError = temp.Close(); !error) error = closeError;
+  const int old = error ? -1 : HoldOpen(folder, targetName);
   if (!error && ::renameat(folder, tempName.c_str(), folder, targetName.c_str()) != 0)
     error = errno;
+  CloseInBackground(old);
   if (error) {
     ::unlinkat(folder, tempName.c_str(), 0);
     return SystemReason(error);

@@ -2,12 +2,32 @@
 
 #include <QPlainTextEdit>
 #include <QTextDocument>
-#include <algorithm>
 #include <string_view>
 
 #include "LargeBuffer.h"
 
 namespace quillory {
+
+namespace {
+
+bool IsBreak(char16_t c) { return static_cast<unsigned>(c) - 0x2028u <= 1u; }
+
+// Where the next line or paragraph separator at or after `from` is, or `n`. Blocks without one
+// are skipped by a test with no early exit, which the compiler turns into vector code.
+std::size_t NextBreak(const char16_t* in, std::size_t n, std::size_t from) {
+  constexpr std::size_t kBlock = 16;
+  std::size_t i = from;
+  for (; i + kBlock <= n; i += kBlock) {
+    unsigned breaks = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) breaks |= IsBreak(in[i + k]);
+    if (breaks != 0) break;
+  }
+  for (; i < n; ++i)
+    if (IsBreak(in[i])) return i;
+  return n;
+}
+
+}  // namespace
 
 void SetUpMultiLineBox(QPlainTextEdit& box) {
   box.setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -20,23 +40,23 @@ Text MultiLineText(const QPlainTextEdit& box) {
   // toPlainText() would turn no-break spaces into plain ones; the raw text keeps every character
   // and marks breaks as paragraph separators (Enter) or line separators (Shift+Enter).
   const QString raw = box.document()->toRawText();
-  const std::u16string_view in(reinterpret_cast<const char16_t*>(raw.utf16()),
-                               static_cast<std::size_t>(raw.size()));
-  const auto isBreak = [](char16_t c) { return c == u'\u2029' || c == u'\u2028'; };
+  const auto* const in = reinterpret_cast<const char16_t*>(raw.utf16());
+  const auto n = static_cast<std::size_t>(raw.size());
   Text text;
-  text.reserve(in.size() + static_cast<std::size_t>(std::count_if(in.begin(), in.end(), isBreak)));
-  // A description of many megabytes: huge pages make its first writing cheaper.
+  // Room for a break in every 32 characters without counting them first; text with more breaks
+  // makes the buffer grow a few times. A description of many megabytes asks for huge pages, which
+  // make its first writing cheaper.
+  text.reserve(n + n / 32 + 64);
   AdviseHugePages(text.data(), text.capacity() * sizeof(char16_t));
   // The text between breaks is copied a run at a time, so a description of many megabytes is
   // read at copying speed.
-  auto runStart = in.begin();
-  for (auto breakAt = std::find_if(runStart, in.end(), isBreak); breakAt != in.end();
-       breakAt = std::find_if(runStart, in.end(), isBreak)) {
-    text.append(runStart, breakAt);
+  std::size_t runStart = 0;
+  for (std::size_t at = NextBreak(in, n, 0); at != n; at = NextBreak(in, n, runStart)) {
+    text.append(in + runStart, at - runStart);
     text.append(u"\r\n");
-    runStart = breakAt + 1;
+    runStart = at + 1;
   }
-  text.append(runStart, in.end());
+  text.append(in + runStart, n - runStart);
   return text;
 }
 
