@@ -634,21 +634,25 @@ INSTANTIATE_TEST_SUITE_P(
                   DiskThatFillsAtSync}),
     [](const testing::TestParamInfo<WriteCase>& row) { return row.param.name; });
 
+// A small old file, and one large enough to be closed on another thread after the replace.
 TEST(WriteMapTextFile, ReplacesAnExistingFileWhole) {
-  QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
-  const QString target = folder.filePath("map.txt");
-  ASSERT_TRUE(WriteAll(target, QByteArray(64 * 1024, 'x')));
+  for (const qsizetype oldSize : {qsizetype{64} << 10, qsizetype{3} << 20}) {
+    SCOPED_TRACE(oldSize);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString target = folder.filePath("map.txt");
+    ASSERT_TRUE(WriteAll(target, QByteArray(oldSize, 'x')));
 
-  MapInfo info;
-  info.Title = u"Burg \u5730";
-  const WriteResult result = WriteMapTextFile(target, info, kDate);
+    MapInfo info;
+    info.Title = u"Burg \u5730";
+    const WriteResult result = WriteMapTextFile(target, info, kDate);
 
-  EXPECT_TRUE(result.ok) << result.message.toStdString();
-  EXPECT_EQ(result.replaced, std::vector<char32_t>{0x5730});
-  EXPECT_EQ(ReadAll(target).toStdString(), ExpectedBytes(info));
-  EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-            QStringList{"map.txt"});
+    EXPECT_TRUE(result.ok) << result.message.toStdString();
+    EXPECT_EQ(result.replaced, std::vector<char32_t>{0x5730});
+    EXPECT_EQ(ReadAll(target).toStdString(), ExpectedBytes(info));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"map.txt"});
+  }
 }
 
 // No 16-bit limit anywhere: a 16 MiB description and 100,000 entries per list arrive whole.

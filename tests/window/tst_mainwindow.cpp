@@ -269,6 +269,11 @@ void MainWindowTest::multiLineBoxGivesBackPastedText_data() {
                                           << "one\r\ntwo\r\n";
   QTest::newRow("beyond Latin-1") << "\u4e2d\u20ac\U0001F600"
                                   << "\u4e2d\u20ac\U0001F600";
+  // Breaks are looked for 16 characters at a time: lines end just before, at and after a block's
+  // end, and a long one spans several blocks.
+  const QString a(15, 'a'), b(16, 'b'), c(17, 'c'), d(40, 'd');
+  QTest::newRow("breaks around blocks")
+      << a + "\n" + b + "\n\n" + c + "\n" + d << a + "\r\n" + b + "\r\n\r\n" + c + "\r\n" + d;
 }
 
 void MainWindowTest::multiLineBoxGivesBackPastedText() {
