@@ -1030,6 +1030,14 @@ class TemplateReader {
         AddTextLine(target == Target::Notes ? notes_ : info_.Legal, value);
         return;
       }
+      case Target::OtherMaps:
+        // "Other levels by me:" on a line of its own heads a list of maps, one a line.
+        if (value.empty()) {
+          current_ = {};
+          StartSection(Section::OtherMaps);
+          return;
+        }
+        break;
       default:
         break;
     }

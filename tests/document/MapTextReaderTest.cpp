@@ -383,6 +383,20 @@ Copyright               : Mine, all mine.
                      },
                      {u"Title                   : Second"},
                      {u"Title"}},
+        TemplateCase{"ListHeadedByALabelledLine",
+                     "Author : Lee\n"
+                     "Other levels by Lee:\n"
+                     "  Quarry\n"
+                     "  -- Kiln\n"
+                     "\n"
+                     "Build time : a month\n",
+                     [](MapInfo& m) {
+                       m.Author = u"Lee";
+                       m.OtherMaps = {u"Quarry", u"Kiln"};
+                       m.BuildTime = u"a month";
+                     },
+                     {},
+                     {}},
         TemplateCase{"ManyUnknownLabelsReportTheFirstFew",
                      "A: 1\nB: 2\nC: 3\nD: 4\nE: 5\nF: 6\nplain words\n",
                      [](MapInfo&) {},
@@ -451,6 +465,21 @@ TEST(ReadMapText, ProgramFileWithAByteOrderMarkOrOtherLineEndsReadsFieldForField
     EXPECT_TRUE(converted.report.programLayout);
     EXPECT_EQ(converted.info, form);
   }
+}
+
+TEST(ReadMapText, EditedProgramFileIsReadAsATemplateLosingNothing) {
+  MapInfo form;
+  FillEveryField(form);
+  std::string bytes = Compiled(form);
+  // Lines after a value would read as more lines of it; after a heading they cannot.
+  const std::size_t afterHeading = bytes.find("* Play Information *\r\n") + 22;
+  bytes.insert(afterHeading, "I added this line.\r\nDifficulty             : hard\r\n");
+  const ReadResult read = ReadMapText(bytes);
+  EXPECT_FALSE(read.report.programLayout);
+  MapInfo expected = form;
+  expected.Notes += u"\r\nI added this line.\r\nDifficulty             : hard";
+  EXPECT_EQ(read.info, expected);
+  EXPECT_EQ(read.report.unknownLabels, std::vector<Text>{u"Difficulty"});
 }
 
 TEST(ReadMapText, AnyBytesGiveAForm) {
