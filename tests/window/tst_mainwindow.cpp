@@ -140,6 +140,8 @@ class MainWindowTest : public QObject {
   void multiLineBoxGivesBackPastedText();
   void multiLineBoxScrollsSideways();
   void singleLineFieldsHoldLongText();
+  void oddTextsStandAsWritten_data();
+  void oddTextsStandAsWritten();
 };
 
 void MainWindowTest::startsWithInitialValues() {
@@ -312,6 +314,38 @@ void MainWindowTest::singleLineFieldsHoldLongText() {
         &info.NewGraphics, &info.MaxPlayers, &info.BaseMap, &info.EditorsUsed, &info.BuildTime,
         &info.CompileTime, &info.CompileMachine, &info.IntendedGame, &info.IntendedMod})
     QCOMPARE(value->size(), std::size_t{40000});
+}
+
+// The window's own texts keep their spelling, odd or not; the row names what is odd.
+void MainWindowTest::oddTextsStandAsWritten_data() {
+  QTest::addColumn<QString>("control");
+  QTest::addColumn<QByteArray>("property");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("Signle") << "cboSPlayer" << QByteArray("toolTip")
+                          << "Can the map be used for Signle Player?";
+  QTest::newRow("maches") << "cboBot" << QByteArray("toolTip")
+                          << "Can the map be used for bot maches?";
+  QTest::newRow("ie.") << "Label2" << QByteArray("toolTip") << "Map filename (ie. yourmap.bsp)";
+  QTest::newRow("space before !") << "Label19" << QByteArray("text")
+                                  << "Well, this one is for all you mappers out there !:).";
+  QTest::newRow("two spaces between sentences")
+      << "Label21" << QByteArray("text")
+      << "When typing in the \"Notes\", \"Legal Stuff\", and \"Description\" fields, you must "
+         "press 'Enter' in order to get to a new line.  Make sure you don't type too much on one "
+         "line, cause it can get rather long :)";
+  QTest::newRow("dots after a frame caption") << "Frame5" << QByteArray("title") << "Known Bugs...";
+  QTest::newRow("quoted known bug(s)")
+      << "Command7" << QByteArray("toolTip") << "Remove selected 'known bug(s)'";
+}
+
+void MainWindowTest::oddTextsStandAsWritten() {
+  QFETCH(QString, control);
+  QFETCH(QByteArray, property);
+  QFETCH(QString, text);
+  ShownWindow win;
+  QWidget* widget = win.w.findChild<QWidget*>(control);
+  QVERIFY(widget);
+  QCOMPARE(widget->property(property.constData()).toString(), text);
 }
 
 QTEST_MAIN(MainWindowTest)
