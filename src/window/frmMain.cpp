@@ -546,9 +546,9 @@ void frmMain::ConnectKeyboard() {
 
   for (const auto& [list, remove] :
        {std::pair{List1, cmdDel}, std::pair{List2, Command7}, std::pair{List3, Command8}}) {
-    auto* shortcut = new QShortcut(QKeySequence::Delete, list, remove, &QPushButton::click,
-                                   Qt::WidgetWithChildrenShortcut);
-    Q_UNUSED(shortcut);
+    // Owned by the list.
+    new QShortcut(QKeySequence::Delete, list, remove, &QPushButton::click,
+                  Qt::WidgetWithChildrenShortcut);
   }
 
   for (LinkPicture* link : {Image2, Image3}) {
@@ -556,20 +556,15 @@ void frmMain::ConnectKeyboard() {
     // While the user has put the focus on a link, the hint names it, as it does under the
     // pointer. The focus a page hands on by itself when it comes to the front puts up no hint,
     // and the window losing the focus to another one leaves the hint standing.
-    connect(
-        link, &LinkPicture::focusChanged, this, [this, link](bool focused, Qt::FocusReason reason) {
-          if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
-          const QString shown = lblOver->text();
-          FollowPointer(link);
-          const bool putByUser = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                                 reason == Qt::ShortcutFocusReason ||
-                                 reason == Qt::MouseFocusReason;
-          // Leaving, the hint goes if it is this link's; one the pointer put up since stays.
-          if (focused ? !putByUser : lblOver->text() != shown)
-            lblOver->setText(shown);
-          else if (!focused)
-            lblOver->clear();
-        });
+    connect(link, &LinkPicture::focusChanged, this,
+            [this, link](bool focused, Qt::FocusReason reason) {
+              if (focused && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                              reason == Qt::ShortcutFocusReason || reason == Qt::MouseFocusReason))
+                lblOver->setText(LinkHint(link));
+              else if (!focused && reason != Qt::ActiveWindowFocusReason &&
+                       reason != Qt::PopupFocusReason && lblOver->text() == LinkHint(link))
+                lblOver->clear();
+            });
   }
 }
 
@@ -833,11 +828,15 @@ void frmMain::ClearForm() {
 
 void frmMain::RememberChoiceText(QComboBox* box) { box->addItem(box->currentText()); }
 
+QString frmMain::LinkHint(const QObject* link) const {
+  if (link == Image2) return QStringLiteral("Visit our homepage");
+  if (link == Image3) return QStringLiteral("Click here to e-mail me");
+  return {};
+}
+
 void frmMain::FollowPointer(QObject* watched) {
-  if (watched == Image2)
-    lblOver->setText(QStringLiteral("Visit our homepage"));
-  else if (watched == Image3)
-    lblOver->setText(QStringLiteral("Click here to e-mail me"));
+  if (watched == Image2 || watched == Image3)
+    lblOver->setText(LinkHint(watched));
   else if (watched == lblOver || bareTabControl_.contains(watched))
     lblOver->clear();
 }

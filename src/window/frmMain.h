@@ -114,6 +114,8 @@ class frmMain : public QWidget {
   // The About tab's hint follows the pointer: over a link it names the link, over the hint itself
   // or the bare tab control it clears, anywhere else it stays.
   void FollowPointer(QObject* watched);
+  // What the hint says for the link `link`: its text, or empty for anything else.
+  QString LinkHint(const QObject* link) const;
   void OpenLink(QObject* watched);
 
   QString lastFileName_;
