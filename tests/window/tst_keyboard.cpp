@@ -48,6 +48,7 @@ class KeyboardTest : public QObject {
   void enterClicksTheFocusedButton_data();
   void enterClicksTheFocusedButton();
   void linksOpenFromTheKeyboard();
+  void deleteRemovesTheSelectedEntries_data();
   void deleteRemovesTheSelectedEntries();
 };
 
@@ -70,6 +71,8 @@ void KeyboardTest::shortcutsSwitchTabsFromAnywhere_data() {
       << "txtMisc_1" << 0 << int(Qt::Key_Tab) << ctrl << 1 << "cboSPlayer";
   QTest::newRow("Ctrl+PgDn in the description")
       << "txtDesc" << 0 << int(Qt::Key_PageDown) << ctrl << 1 << "cboSPlayer";
+  QTest::newRow("Ctrl+Tab in the description")
+      << "txtDesc" << 0 << int(Qt::Key_Tab) << ctrl << 1 << "cboSPlayer";
   QTest::newRow("Ctrl+Tab in a choice box")
       << "cboCoop" << 1 << int(Qt::Key_Tab) << ctrl << 2 << "txtNotes";
   QTest::newRow("Ctrl+PgDn in a list")
@@ -178,25 +181,51 @@ void KeyboardTest::linksOpenFromTheKeyboard() {
             call.args[0].startsWith(QLatin1String("mailto:")));
 }
 
+void KeyboardTest::deleteRemovesTheSelectedEntries_data() {
+  QTest::addColumn<int>("focused");
+  QTest::newRow("credits") << 0;
+  QTest::newRow("known bugs") << 1;
+  QTest::newRow("other maps") << 2;
+}
+
 void KeyboardTest::deleteRemovesTheSelectedEntries() {
+  QFETCH(int, focused);
+  const struct {
+    const char* name;
+    int tab;
+  } lists[] = {{"List1", 0}, {"List2", 1}, {"List3", 2}};
   Window win;
-  auto* list = win.Get<QListWidget>("List2");
-  for (const char* entry : {"A", "B", "C", "D"}) list->addItem(QLatin1String(entry));
-  win.Focus("List2", 1);
+  QList<QListWidget*> all;
+  for (const auto& l : lists) {
+    auto* list = win.Get<QListWidget>(l.name);
+    for (const char* entry : {"A", "B", "C", "D"}) list->addItem(QLatin1String(entry));
+    all << list;
+  }
+  const auto& target = lists[focused];
+  win.Focus(target.name, target.tab);
 
   win.Key(Qt::Key_Delete);  // nothing selected
-  QCOMPARE(list->count(), 4);
-  list->item(1)->setSelected(true);
-  list->item(3)->setSelected(true);
+  QCOMPARE(all[focused]->count(), 4);
+  for (QListWidget* list : all) {
+    list->item(1)->setSelected(true);
+    list->item(3)->setSelected(true);
+  }
 
-  // Delete in another control leaves the list alone.
-  win.Focus("txtConst_0", 1);
+  // Delete in another control of the same tab leaves the list alone.
+  win.Focus(target.tab == 0   ? "txtMisc_0"
+            : target.tab == 1 ? "txtConst_0"
+                              : "txtNotes",
+            target.tab);
   win.Key(Qt::Key_Delete);
-  QCOMPARE(list->count(), 4);
+  QCOMPARE(all[focused]->count(), 4);
 
-  win.Focus("List2", 1);
+  win.Focus(target.name, target.tab);
   win.Key(Qt::Key_Delete);
-  QCOMPARE(win.w.Snapshot().KnownBugs, (quillory::EntryList{u"A", u"C"}));
+  for (int i = 0; i < all.size(); ++i) {
+    QStringList entries;
+    for (int row = 0; row < all[i]->count(); ++row) entries << all[i]->item(row)->text();
+    QCOMPARE(entries, (i == focused ? QStringList{"A", "C"} : QStringList{"A", "B", "C", "D"}));
+  }
 }
 
 QTEST_MAIN(KeyboardTest)
