@@ -36,6 +36,15 @@
 #include "MapText.h"
 #include "QuilloryConfig.h"
 
+// AddressSanitizer reserves far more address space than a cap on it could leave.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILLORY_TEST_ASAN
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLORY_TEST_ASAN
+#endif
+#endif
+
 namespace quillory {
 namespace {
 
@@ -410,6 +419,9 @@ QString LimitFileSize(const QString&) {
 // The address space capped a little above what the process holds now: too little for compiling a
 // large form.
 QString LimitMemory(const QString&) {
+#ifdef QUILLORY_TEST_ASAN
+  return QStringLiteral("AddressSanitizer cannot run under a cap on the address space");
+#endif
   QFile statm(QStringLiteral("/proc/self/statm"));
   if (!statm.open(QIODevice::ReadOnly)) return Reason("cannot read /proc/self/statm");
   const rlim_t pages = statm.readAll().split(' ').front().toULongLong();

@@ -15,6 +15,15 @@
 #include "MapTextFile.h"
 #include "ShownWindow.h"
 
+// AddressSanitizer reserves far more address space than a cap on it could leave.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILLORY_TEST_ASAN
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLORY_TEST_ASAN
+#endif
+#endif
+
 namespace {
 
 constexpr char kChildVariable[] = "QUILLORY_LIMITS_CHILD";
@@ -33,7 +42,8 @@ void RunChild(const char* function) {
   const QByteArray output = child.readAll();
   QVERIFY2(child.exitStatus() == QProcess::NormalExit, output.constData());
   QVERIFY2(child.exitCode() == 0, output.constData());
-  QVERIFY2(!output.contains("SKIP"), output.constData());
+  if (const qsizetype skip = output.indexOf("SKIP   : "); skip >= 0)
+    QSKIP(output.mid(skip).constData());
 }
 
 // The address space this process holds now.
@@ -114,6 +124,9 @@ void LimitsTest::fileSizeLimitIsReportedChild() {
 }
 
 void LimitsTest::lowMemoryIsReportedChild() {
+#ifdef QUILLORY_TEST_ASAN
+  QSKIP("AddressSanitizer cannot run under a cap on the address space");
+#endif
   const QString path = dir_.filePath(QStringLiteral("low-memory.txt"));
   constexpr qsizetype kDescription = qsizetype{50} << 20;
   FilledWindow win(path, kDescription);
