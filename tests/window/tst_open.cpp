@@ -87,9 +87,6 @@ QByteArray Compiled(const MapInfo& info) {
                                        .bytes);
 }
 
-// What the window must hold after opening `path`: what the file gives.
-MapInfo FormOf(const QString& path) { return quillory::ReadMapTextFile(path).info; }
-
 // A drag carrying local files as a file manager sends it: their addresses and their paths as text.
 QMimeData* FilesDrag(const QStringList& paths) {
   auto* mime = new QMimeData;
@@ -158,6 +155,7 @@ class OpenTest : public QObject {
   void opensThreeWays_data();
   void opensThreeWays();
   void dragsOtherThanOneLocalFileAreNotTaken();
+  void linesMovedToTheNotesAreToldOnce();
   void badFileLeavesTheFormAsItWas_data();
   void badFileLeavesTheFormAsItWas();
   void saveAsStartsBesideTheLastFileCompiledOrOpened();
@@ -217,7 +215,8 @@ void OpenTest::opensThreeWays() {
   QTemporaryDir folder;
   const QString path = folder.filePath(QStringLiteral("keep.txt"));
   WriteFile(path, Compiled(DistinctForm()));
-  const MapInfo expected = FormOf(path);
+  // What was compiled comes back, every field in its own control.
+  const MapInfo expected = DistinctForm();
   QTemporaryDir compiledIn;
   const QString compiled = compiledIn.filePath(QStringLiteral("compiled before.txt"));
 
@@ -272,6 +271,44 @@ void OpenTest::dragsOtherThanOneLocalFileAreNotTaken() {
   QVERIFY(!Drop(win.Get<QLabel>("Label1"), web));
   QTest::qWait(50);
   QCOMPARE(win.w.Snapshot(), before);
+}
+
+void OpenTest::linesMovedToTheNotesAreToldOnce() {
+  // A readme filled in by hand: two lines fit no field of the form.
+  const QString path = In("handmade <readme>.txt");
+  WriteFile(path,
+            "Title                   : Castle\r\n"
+            "Author                  : Jane Mapper\r\n"
+            "Difficulty Settings     : hard\r\n"
+            "Scoring                 : frags\r\n"
+            "\r\n"
+            "* Notes *\r\n"
+            "Bring a rope.\r\n");
+  const quillory::FileReadResult read = quillory::ReadMapTextFile(path);
+  QVERIFY(read.ok);
+  const auto moved = static_cast<qsizetype>(read.report.linesMovedToNotes.size());
+  QCOMPARE(moved, 2);
+
+  Window win;
+  MessageSeen message;
+  AnswerMessageBox(QMessageBox::Ok, &message);
+  QVERIFY(Drop(win.Get<QLabel>("Label1"), FilesDrag({path})));
+
+  QTRY_COMPARE(message.count, 1);
+  QCOMPARE(win.w.Snapshot(), read.info);
+  QCOMPARE(win.w.Snapshot().Title, u"Castle");
+  QVERIFY2(message.text.startsWith(
+               QStringLiteral("%1 lines of \"%2\"").arg(moved).arg(QDir::toNativeSeparators(path))),
+           qPrintable(message.text));
+  QVERIFY2(message.text.contains(QLatin1String("end of the notes")), qPrintable(message.text));
+  QVERIFY2(message.text.contains(QLatin1String("Difficulty Settings")), qPrintable(message.text));
+  QCOMPARE(message.format, Qt::PlainText);
+  // The lines themselves follow the file's own notes, in the file's order.
+  const QString notes = QString::fromStdU16String(win.w.Snapshot().Notes);
+  QCOMPARE(notes, QStringLiteral("Bring a rope.\r\nDifficulty Settings     : hard\r\n"
+                                 "Scoring                 : frags"));
+  QTest::qWait(50);
+  QCOMPARE(message.count, 1);
 }
 
 void OpenTest::badFileLeavesTheFormAsItWas_data() {
