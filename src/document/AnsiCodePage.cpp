@@ -336,6 +336,17 @@ void FromAnsiCodePage(std::string_view bytes, char16_t* to) {
 #endif
     for (std::size_t k = i; k < i + kBlock; ++k) to[k] = FromAnsiByte(from[k]);
   }
+#if defined(__SSE2__)
+  // Short values, list entries most of all, end in a tail of under 16 bytes: 8 at a time first.
+  if (i + 8 <= n) {
+    const __m128i half = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + i));
+    if ((_mm_movemask_epi8(half) & 0xFF) == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                       _mm_unpacklo_epi8(half, _mm_setzero_si128()));
+      i += 8;
+    }
+  }
+#endif
   for (; i < n; ++i) to[i] = FromAnsiByte(from[i]);
 }
 

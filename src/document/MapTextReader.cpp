@@ -166,6 +166,10 @@ class Decoder {
       if (finalBreak) value += kBreak;
       return;
     }
+    if (count == 1 && !finalBreak) {
+      AppendFromAnsiCodePage(value, piece(0));
+      return;
+    }
     std::size_t size = 2 * (count - 1) + (finalBreak ? 2 : 0);
     for (std::size_t k = 0; k < count; ++k) size += piece(k).size();
     value.reserve(size);
