@@ -571,6 +571,13 @@ INSTANTIATE_TEST_SUITE_P(
                     return stage;
                   },
                   BecomeNobody},
+        // Its own file, which it could replace, but which says it is not to be written.
+        WriteCase{"OwnReadOnlyFileRefused", Expect::OldKept, "Permission denied", kBuffered,
+                  [](const QString& folder) {
+                    ::chmod(Native(folder).constData(), 0777);
+                    return OwnedFile(folder + "/map.txt", 65534, 65534, 0444);
+                  },
+                  BecomeNobody},
         // No new file can be made beside it, so it is written in place.
         WriteCase{"WritableFileInAReadOnlyFolder", Expect::NewWritten, nullptr, kBuffered,
                   [](const QString& folder) {

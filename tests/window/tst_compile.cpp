@@ -456,6 +456,21 @@ void CompileTest::compileAfterAnOutsideChangeAsks() {
   AnswerMessageBox(QMessageBox::Yes);
   win.Click("cmdSave");
   QVERIFY(!Contents(path).contains("another editor"));
+  // A change that keeps the size shows in the modification time.
+  QByteArray same = Contents(path);
+  same[0] = '#';
+  WriteFile(path, same);
+  QVERIFY(outside.open(QIODevice::ReadWrite));
+  QVERIFY(outside.setFileTime(outside.fileTime(QFileDevice::FileModificationTime).addSecs(-10),
+                              QFileDevice::FileModificationTime));
+  outside.close();
+  question = MessageSeen();
+  AnswerMessageBox(QMessageBox::No, &question);
+  win.Click("cmdSave");
+  QCOMPARE(question.count, 1);
+  QCOMPARE(Contents(path), same);
+  AnswerMessageBox(QMessageBox::Yes);
+  win.Click("cmdSave");
   win.Type("txtMisc_0", QStringLiteral("Again"));
   win.Click("cmdSave");
   QVERIFY(Contents(path).contains("Title                        : Again\r\n"));
