@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <QtTest>
 #include <algorithm>
+#include <memory>
 
 #include "AnsiCodePage.h"
 #include "EntryWidth.h"
@@ -88,8 +89,8 @@ QByteArray Compiled(const MapInfo& info) {
 }
 
 // A drag carrying local files as a file manager sends it: their addresses and their paths as text.
-QMimeData* FilesDrag(const QStringList& paths) {
-  auto* mime = new QMimeData;
+std::unique_ptr<QMimeData> FilesDrag(const QStringList& paths) {
+  auto mime = std::make_unique<QMimeData>();
   QList<QUrl> urls;
   for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
   mime->setUrls(urls);
@@ -97,9 +98,10 @@ QMimeData* FilesDrag(const QStringList& paths) {
   return mime;
 }
 
-// Drags `mime` over `target` and drops it there, as the window system delivers a drop; says
+// Drags `drag` over `target` and drops it there, as the window system delivers a drop; says
 // whether the drag was taken.
-bool Drop(QWidget* target, QMimeData* mime) {
+bool Drop(QWidget* target, std::unique_ptr<QMimeData> drag) {
+  const QMimeData* mime = drag.get();
   const QPoint at = target->rect().center();
   QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(target, &enter);
@@ -266,9 +268,9 @@ void OpenTest::dragsOtherThanOneLocalFileAreNotTaken() {
   WriteFile(In("two.txt"), Compiled(DistinctForm()));
 
   QVERIFY(!Drop(win.Get<QLabel>("Label1"), FilesDrag({In("one.txt"), In("two.txt")})));
-  auto* web = new QMimeData;
+  auto web = std::make_unique<QMimeData>();
   web->setUrls({QUrl(QStringLiteral("https://example.com/readme.txt"))});
-  QVERIFY(!Drop(win.Get<QLabel>("Label1"), web));
+  QVERIFY(!Drop(win.Get<QLabel>("Label1"), std::move(web)));
   QTest::qWait(50);
   QCOMPARE(win.w.Snapshot(), before);
 }
