@@ -17,9 +17,10 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QGuiApplication::setDesktopFileName(QString::fromUtf16(quillory::DesktopFileName));
   quillory::frmMain window;
-  // `quillory FILE` opens FILE in the window.
-  if (const QStringList arguments = QApplication::arguments(); arguments.size() > 1)
-    window.OpenWhenShown(arguments.at(1));
+  // `quillory FILE` (or `quillory -- FILE`) opens FILE in the window.
+  QStringList files = QApplication::arguments().mid(1);
+  if (!files.isEmpty() && files.front() == QLatin1String("--")) files.removeFirst();
+  if (!files.isEmpty()) window.OpenWhenShown(files.front());
   window.show();
   return app.exec();
 }
