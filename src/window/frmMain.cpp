@@ -27,6 +27,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <algorithm>
 #include <limits>
 #include <new>
@@ -651,6 +652,15 @@ MapInfo frmMain::Snapshot() const {
 void frmMain::LoadAboutPictures() {
   if (aboutPicturesLoaded_) return;
   aboutPicturesLoaded_ = true;
+  ReadAboutPictures();
+}
+
+void frmMain::FitPicturesToScreen() {
+  setWindowIcon(ProgramIcon(devicePixelRatioF()));
+  if (aboutPicturesLoaded_) ReadAboutPictures();
+}
+
+void frmMain::ReadAboutPictures() {
   const qreal ratio = devicePixelRatioF();
   Image1->setPixmap(AboutPicture(QStringLiteral("about"), ratio));
   Image2->setPixmap(AboutPicture(QStringLiteral("homepage"), ratio));
@@ -664,6 +674,9 @@ void frmMain::showEvent(QShowEvent* event) {
                                     screen()->availableGeometry()));
     // Typing goes into the first field from the start.
     txtMisc[0]->setFocus(Qt::OtherFocusReason);
+    // Moved to a screen of another scale, the window draws its pictures for that one.
+    if (QWindow* handle = windowHandle())
+      connect(handle, &QWindow::screenChanged, this, &frmMain::FitPicturesToScreen);
     if (!openWhenShown_.isEmpty())
       QTimer::singleShot(0, this, [this] { OpenMapTextFile(std::exchange(openWhenShown_, {})); });
   }

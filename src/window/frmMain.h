@@ -69,6 +69,9 @@ class frmMain : public QWidget {
   // The About tab's pictures are read when the tab is first brought to the front, not while the
   // window starts.
   void LoadAboutPictures();
+  void ReadAboutPictures();
+  // The icon and the About pictures again for the screen the window is now on.
+  void FitPicturesToScreen();
   void ConnectHandlers();
   // The label colours of the design stand on a light palette; on a dark one they are lightened
   // to stay readable, and the hint takes the palette's colours.

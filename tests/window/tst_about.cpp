@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QScreen>
 #include <QTabBar>
+#include <QWindow>
 #include <QtTest>
 
 #include "QuilloryConfig.h"
@@ -55,6 +57,7 @@ class AboutTest : public QObject {
  private slots:
   void versionIsShownFromTheStart();
   void picturesFitTheScreensScale();
+  void picturesFollowTheWindowToAnotherScreen();
   void hintFollowsThePointer_data();
   void hintFollowsThePointer();
   void picturesOpenTheirLinks_data();
@@ -89,6 +92,26 @@ void AboutTest::picturesFitTheScreensScale() {
   for (const QSize& size : win.w.windowIcon().availableSizes())
     largest = std::max(largest, size.width());
   QCOMPARE(largest, ratio > 1 ? 128 : 64);
+}
+
+// Run with two screens, the second at scale 2: moved there, the window draws its pictures anew.
+void AboutTest::picturesFollowTheWindowToAnotherScreen() {
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  if (screens.size() < 2 || screens[0]->devicePixelRatio() == screens[1]->devicePixelRatio())
+    QSKIP("needs two screens of different scales");
+  ShownWindow win;
+  auto* about = win.Get<QLabel>("Image1");
+  win.Get<quillory::TabControl>("SSTab1")->setCurrentIndex(3);
+  QCOMPARE(about->pixmap().size(), about->size());
+
+  win.w.windowHandle()->setScreen(screens[1]);
+  win.w.move(screens[1]->geometry().topLeft() + QPoint(10, 10));
+  QTRY_COMPARE(win.w.devicePixelRatioF(), screens[1]->devicePixelRatio());
+  QTRY_COMPARE(about->pixmap().size(), about->size() * 2);
+  int largest = 0;
+  for (const QSize& size : win.w.windowIcon().availableSizes())
+    largest = std::max(largest, size.width());
+  QCOMPARE(largest, 128);
 }
 
 void AboutTest::hintFollowsThePointer_data() {
