@@ -441,6 +441,15 @@ class Layout {
     return phase == kNoPhase ? kNoMatch : static_cast<int>(State(e, phase));
   }
 
+  // What starts every further line of the element in `state` that no following element can take
+  // (the description's and the lists' continuation lines), or nothing.
+  std::string_view RunPrefix(unsigned state) const {
+    const Element& e = elements_[ElementOf(state)];
+    const bool runs =
+        e.kind == Kind::Description || e.kind == Kind::List || e.kind == Kind::OtherMaps;
+    return runs && CanEnd(state) ? std::string_view(e.continuation) : std::string_view();
+  }
+
   bool Accepts(unsigned state) const {
     const std::vector<std::size_t>& next = next_[ElementOf(state)];
     return CanEnd(state) && std::find(next.begin(), next.end(), end_) != next.end();
@@ -486,6 +495,8 @@ class Lines {
     endLength_ = end == LineEnd::CrLf ? 2 : 1;
     const char find = end == LineEnd::Cr ? '\r' : '\n';
     starts_.clear();
+    // A guess from the layout's usual line length, so a small file needs one allocation.
+    starts_.reserve(bytes.size() / 32 + 64);
     starts_.push_back(0);
     const char* const data = bytes.data();
     const std::size_t n = bytes.size();
@@ -538,8 +549,17 @@ std::vector<StateIndex> MatchLayout(const Lines& lines) {
   std::vector<States> dead;
   std::size_t i = 0;
   states[0] = 0;
+  // Marks a line whose state has no other successor to try.
+  constexpr StateIndex kAllTried = 0xFF;
   for (;;) {
     const unsigned state = states[i];
+    // Continuation lines only ever stay in their element: a long run is taken in one loop.
+    if (const std::string_view run = layout.RunPrefix(state); !run.empty() && tried[i] == 0)
+      while (i + 1 < body && StartsWith(lines[i + 1], run)) {
+        tried[i] = kAllTried;
+        states[++i] = static_cast<StateIndex>(state);
+        tried[i] = 0;
+      }
     int next = Layout::kTried;
     if (i + 1 < body) {
       do next = layout.Successor(state, lines[i + 1], tried[i]++);
