@@ -48,7 +48,24 @@ struct Case {
   // The list a list case fills; null for a description.
   EntryList MapInfo::*list = nullptr;
   std::size_t outputBytes = 0;
+  // The pieces the compile copies: the entries of the list, or the description's lines.
+  std::vector<std::u16string_view> pieces;
 };
+
+std::vector<std::u16string_view> Pieces(const Case& c) {
+  std::vector<std::u16string_view> pieces;
+  if (c.list) {
+    for (const Text& entry : c.info.*c.list) pieces.push_back(entry);
+    return pieces;
+  }
+  const std::u16string_view text = c.info.Description;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find(u"\r\n", start), text.size());
+    pieces.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return pieces;
+}
 
 std::vector<Case> Cases() {
   std::vector<Case> cases;
@@ -56,15 +73,18 @@ std::vector<Case> Cases() {
                             {"Description/64KiB", std::size_t{64} << 10},
                             {"Description/1MiB", std::size_t{1} << 20},
                             {"Description/16MiB", std::size_t{16} << 20}})
-    cases.push_back({name, WithDescription(size), nullptr});
+    cases.push_back({name, WithDescription(size), nullptr, 0, {}});
   for (const std::size_t count : {std::size_t{32767}, std::size_t{100000}}) {
     const std::string n = std::to_string(count);
     for (auto [name, list, what] : {std::tuple{"Credits/", &MapInfo::Credits, u"Credit"},
                                     {"KnownBugs/", &MapInfo::KnownBugs, u"Known bug"},
                                     {"OtherMaps/", &MapInfo::OtherMaps, u"Other map"}})
-      cases.push_back({name + n, WithEntries(list, what, count), list});
+      cases.push_back({name + n, WithEntries(list, what, count), list, 0, {}});
   }
-  for (Case& c : cases) c.outputBytes = Compile(c.info).size();
+  for (Case& c : cases) {
+    c.outputBytes = Compile(c.info).size();
+    c.pieces = Pieces(c);
+  }
   return cases;
 }
 
@@ -125,17 +145,17 @@ void Narrow(benchmark::State& state, const Case& c) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(c.outputBytes));
 }
 
-// Gathering the entries: each one's code units narrowed, one entry after the other, into a
-// buffer of the file's size; no separators and no checks. The least a list case costs, as every
-// entry is a separate allocation.
+// Gathering the pieces: each entry of the list, or each line of the description (found
+// beforehand), narrowed one after the other into a buffer of the file's size; no separators, no
+// search for line breaks and no checks. The least a case of many pieces costs, as each is a
+// separate allocation or a copy of its own length.
 void Gather(benchmark::State& state, const Case& c) {
-  const EntryList& entries = c.info.*c.list;
   for (auto _ : state) {
     auto bytes = std::make_unique_for_overwrite<char[]>(c.outputBytes);
     char* out = bytes.get();
-    for (const Text& entry : entries) {
-      NarrowUnits(entry.data(), entry.size(), out);
-      out += entry.size();
+    for (const std::u16string_view piece : c.pieces) {
+      NarrowUnits(piece.data(), piece.size(), out);
+      out += piece.size();
     }
     benchmark::DoNotOptimize(bytes.get());
     benchmark::ClobberMemory();
@@ -190,7 +210,7 @@ int main(int argc, char** argv) {
     add("twosteps/" + c.name, [&c](benchmark::State& s) { CompileCase<CompileThenConvert>(s, c); });
     add("copy/" + c.name, [&c](benchmark::State& s) { PlainCopy(s, c); });
     add("narrow/" + c.name, [&c](benchmark::State& s) { Narrow(s, c); });
-    if (c.list) add("gather/" + c.name, [&c](benchmark::State& s) { Gather(s, c); });
+    add("gather/" + c.name, [&c](benchmark::State& s) { Gather(s, c); });
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
