@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -180,8 +181,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
 
   quillory::frmMain window;
-  Fill(window);
+  // Filled once shown: the tabs behind the first are built right after the first paint.
   window.show();
+  while (!window.windowHandle()->isExposed()) QApplication::processEvents();
+  Fill(window);
   QApplication::processEvents();
 
   QTemporaryDir folder;

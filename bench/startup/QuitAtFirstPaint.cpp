@@ -1,9 +1,9 @@
 // Linked into a start-up measuring program beside its own main(): when the application object is
 // made, an event filter goes onto it that ends the process once the first window has been
-// painted. Every measured program ends the same way, so the process lives exactly from its start to
-// its first paint: the time of that paint (CLOCK_MONOTONIC, in nanoseconds, as 8 bytes) goes to
-// the file descriptor named by QUILLORY_PAINT_FD when it is set, and the process exits at once,
-// without the teardown that costs the programs different amounts.
+// painted. Every measured program ends the same way: the time its first paint ended (the end of the
+// last widget's paint event before the program returned to its event loop; CLOCK_MONOTONIC, in
+// nanoseconds, as 8 bytes) goes to the file descriptor named by QUILLORY_PAINT_FD when it is set,
+// and the process exits at once, without the teardown that costs the programs different amounts.
 
 #include <unistd.h>
 
@@ -17,13 +17,19 @@
 
 namespace {
 
-void ReportPaintAndExit() {
+std::int64_t MonotonicNanoseconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  const std::int64_t nanoseconds = std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+  return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
+// When the last widget painted so far had been painted.
+std::int64_t lastPaint = 0;
+
+void ReportPaintAndExit() {
   if (const char* fd = std::getenv("QUILLORY_PAINT_FD")) {
-    const ssize_t written = write(std::atoi(fd), &nanoseconds, sizeof nanoseconds);
-    std::_Exit(written == sizeof nanoseconds ? 0 : 1);
+    const ssize_t written = write(std::atoi(fd), &lastPaint, sizeof lastPaint);
+    std::_Exit(written == sizeof lastPaint ? 0 : 1);
   }
   std::_Exit(0);
 }
@@ -34,17 +40,21 @@ class QuitAtFirstPaint : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && !quitting_) {
-      const auto* widget = qobject_cast<QWidget*>(watched);
-      if (widget && widget->isWindow()) {
-        quitting_ = true;
-        // Queued, so the paint of the window and its children and the flush to the screen
-        // finish first.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), &ReportPaintAndExit,
-                                  Qt::QueuedConnection);
-      }
+    if (event->type() != QEvent::Paint) return false;
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget) return false;
+    // The widget is painted here and now, so that the time after it is known. A window's
+    // children are painted after it, each with a paint event of its own.
+    watched->event(event);
+    lastPaint = MonotonicNanoseconds();
+    if (widget->isWindow() && !quitting_) {
+      quitting_ = true;
+      // Queued, so the paint of the window and its children finishes first. Anything the
+      // program does after its paint and before it returns to the event loop is not counted.
+      QMetaObject::invokeMethod(QCoreApplication::instance(), &ReportPaintAndExit,
+                                Qt::QueuedConnection);
     }
-    return false;
+    return true;
   }
 
  private:

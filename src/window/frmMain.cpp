@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QDropEvent>
 #include <QEvent>
@@ -12,6 +13,7 @@
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QIcon>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -83,7 +86,11 @@ QIcon ProgramIcon(qreal ratio) {
   if (ratio > 1) sizes << "-128";
   for (const char* size : sizes) {
     const QString file = QStringLiteral(":/quillory/icon%1.png").arg(QLatin1String(size));
-    if (QFile::exists(file)) icon.addFile(file);
+    // Read as PNG, as they are: left to guess the format, Qt would load every image plugin.
+    QImageReader reader(file, "png");
+    reader.setAutoDetectImageFormat(false);
+    if (const QImage image = reader.read(); !image.isNull())
+      icon.addPixmap(QPixmap::fromImage(image));
   }
   return icon;
 }
@@ -183,7 +190,14 @@ QPlainTextEdit* MakeMultiLineBox(QWidget* parent, const char* name, const QStrin
 QComboBox* MakeChoiceBox(QWidget* parent, const char* name, const std::vector<Text>& choices,
                          const QString& tooltip = {}) {
   auto* box = Make<QComboBox>(parent, name);
-  box->setEditable(true);
+  // A box made editable builds a completer of its own, unless its field already has one: all the
+  // boxes share one instead, which none of them then uses.
+  static QPointer<QCompleter> unused;
+  if (!unused) unused = new QCompleter(qApp);
+  auto* field = new QLineEdit(box);
+  field->setCompleter(unused);
+  field->setPalette(box->palette());
+  box->setLineEdit(field);
   SetUpSingleLineBox(*box->lineEdit());
   box->setCompleter(nullptr);
   box->setInsertPolicy(QComboBox::NoInsert);
@@ -280,23 +294,50 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent) {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  setWindowIcon(ProgramIcon(devicePixelRatioF()));
   setFont(WindowFont());
   setFixedSize(PixelRect(PlacementOf("frmMain")).size());
 
   SSTab1 = new TabControl(PixelsFromTwips(TabStripHeightTwips), this);
   Place(SSTab1, "SSTab1");
   BuildAuthorTab(SSTab1->AddTab(QStringLiteral("Author/Map Information")));
-  BuildTechnicalTab(SSTab1->AddTab(QStringLiteral("Technical Information")));
-  BuildNotesTab(SSTab1->AddTab(QStringLiteral("Notes and Legal stuff")));
-  BuildAboutTab(SSTab1->AddTab(QStringLiteral("About")));
+  // Filled by BuildHiddenTabs.
+  SSTab1->AddTab(QStringLiteral("Technical Information"));
+  SSTab1->AddTab(QStringLiteral("Notes and Legal stuff"));
+  SSTab1->AddTab(QStringLiteral("About"));
   SSTab1->setCurrentIndex(0);
 
   BuildCommandButtons();
+  FollowPalette();
+  connect(SSTab1, &TabControl::currentChanged, this, &frmMain::BuildHiddenTabs);
+  qApp->installEventFilter(this);
+}
+
+void frmMain::BuildHiddenTabs() {
+  if (hiddenTabsBuilt_) return;
+  hiddenTabsBuilt_ = true;
+  qApp->removeEventFilter(this);
+  BuildTechnicalTab(SSTab1->page(1));
+  BuildNotesTab(SSTab1->page(2));
+  BuildAboutTab(SSTab1->page(3));
+  // Controls made on a page already in front show now, as they would have with the page.
+  QWidget* const front = SSTab1->page(SSTab1->currentIndex());
+  for (QWidget* control : front->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (front->isVisible() && !control->testAttribute(Qt::WA_WState_ExplicitShowHide))
+      control->show();
+  // The command buttons were made before these tabs: Tab reaches them after the tabs' controls.
+  QWidget* previous = Image3;
+  for (QWidget* button :
+       std::initializer_list<QWidget*>{Command2, Command3, cmdSave, chkDisplay, Command1}) {
+    setTabOrder(previous, button);
+    previous = button;
+  }
+  // The title bar's and task bar's icon: not a part of the first paint either.
+  setWindowIcon(ProgramIcon(devicePixelRatioF()));
   ConnectHandlers();
   ConnectKeyboard();
   setAcceptDrops(true);
   FollowPalette();
+  if (front == Image1->parentWidget()) LoadAboutPictures();
 }
 
 void frmMain::changeEvent(QEvent* event) {
@@ -313,6 +354,7 @@ void frmMain::FollowPalette() {
     const QVariant design = label->property(kDesignColour);
     if (design.isValid()) SetTextColour(label, ReadableOn(design.value<QColor>(), {page, pane}));
   }
+  if (!hiddenTabsBuilt_) return;
   QPalette hint = lblOver->palette();
   hint.setColor(QPalette::Window, IsDark(page) ? page : kHintBackground);
   hint.setColor(QPalette::WindowText, window.color(QPalette::WindowText));
@@ -582,6 +624,19 @@ void frmMain::SwitchTab(int step) {
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+  // Watching the whole program until the hidden tabs are built: any input builds them before it
+  // is handled, and the window's first paint reaches the screen before they are built.
+  if (!hiddenTabsBuilt_) {
+    if (event->type() == QEvent::Expose && watched == windowHandle()) {
+      watched->event(event);
+      if (windowHandle()->isExposed()) BuildHiddenTabs();
+      return true;
+    }
+    if (dynamic_cast<QInputEvent*>(event) || event->type() == QEvent::DragEnter ||
+        event->type() == QEvent::Drop)
+      BuildHiddenTabs();
+    return false;
+  }
   switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove:
@@ -620,6 +675,8 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 MapInfo frmMain::Snapshot() const {
+  // The form is read whole, so tabs not built yet are built first.
+  const_cast<frmMain*>(this)->BuildHiddenTabs();
   MapInfo info;
   info.Title = ToText(txtMisc[0]->text());
   info.Filename = ToText(txtMisc[1]->text());
@@ -721,6 +778,7 @@ void frmMain::OpenMapTextFile(const QString& path) {
 }
 
 void frmMain::Fill(const MapInfo& info) {
+  BuildHiddenTabs();
   txtMisc[0]->setText(FromText(info.Title));
   txtMisc[1]->setText(FromText(info.Filename));
   txtMisc[2]->setText(FromText(info.Author));

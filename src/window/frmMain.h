@@ -129,6 +129,11 @@ class frmMain : public QWidget {
   // A file to open once the window first shows.
   QString openWhenShown_;
   bool shownBefore_ = false;
+  // The tabs behind the first are built right after the window's first paint, so that it shows
+  // sooner; any input, reading or filling the form, or bringing one of them to the front builds
+  // them first. The whole program's events are watched until then.
+  void BuildHiddenTabs();
+  bool hiddenTabsBuilt_ = false;
   bool aboutPicturesLoaded_ = false;
   // The widest entry each of List1, List2 and List3 has held, in pixels: its sideways extent.
   // Neither Remove nor New lowers it.
