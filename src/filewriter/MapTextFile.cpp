@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "AnsiCodePage.h"
 #include "MapText.h"
@@ -24,8 +26,6 @@
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #ifdef __linux__
 #include <sys/xattr.h>
 #endif
@@ -403,10 +403,22 @@ QString NotEnoughMemoryMessage() {
   return QStringLiteral("There is not enough memory to compile the map text file.");
 }
 
-WriteResult WriteMapTextFile(const QString& path, const MapInfo& info, std::u16string_view date) {
+namespace {
+
+// Compiles the form, then, when given `spent` (the form itself, no longer needed), gives its
+// memory back on a thread of its own while the file is written: a form of many megabytes takes a
+// while to free.
+WriteResult CompileAndWrite(const QString& path, const MapInfo& info, std::u16string_view date,
+                            MapInfo* spent) {
   WriteResult result;
   try {
     AnsiText ansi = CompileAnsiMapText(info, date, ProgramVersion, HomePageAddress);
+    if (spent) {
+      try {
+        std::thread([form = std::move(*spent)] {}).detach();
+      } catch (const std::system_error&) {
+      }
+    }
     const std::optional<QString> reason = WriteBytes(path, ansi.bytes, &result.stamp);
     result.replaced = std::move(ansi.replaced);
     if (reason)
@@ -422,6 +434,16 @@ WriteResult WriteMapTextFile(const QString& path, const MapInfo& info, std::u16s
     result.message = FailureMessage(path, QStringLiteral("Unexpected error"));
   }
   return result;
+}
+
+}  // namespace
+
+WriteResult WriteMapTextFile(const QString& path, const MapInfo& info, std::u16string_view date) {
+  return CompileAndWrite(path, info, date, nullptr);
+}
+
+WriteResult WriteMapTextFile(const QString& path, MapInfo&& info, std::u16string_view date) {
+  return CompileAndWrite(path, info, date, &info);
 }
 
 std::optional<FileStamp> CurrentStamp(const QString& path) {

@@ -40,6 +40,9 @@ QString NotEnoughMemoryMessage();
 // through to its target. Anything at `path` that is not a regular file is refused. On any failure
 // the old file keeps its bytes and no temporary file is left behind. Never throws.
 WriteResult WriteMapTextFile(const QString& path, const MapInfo& info, std::u16string_view date);
+// The same for a form that is not needed afterwards, such as a snapshot of the window: once
+// compiled, it is freed on another thread while the file is written.
+WriteResult WriteMapTextFile(const QString& path, MapInfo&& info, std::u16string_view date);
 
 // The file at `path` (through symbolic links) as it is now; nothing if it cannot be looked at.
 // One stat.

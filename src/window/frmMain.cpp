@@ -924,8 +924,7 @@ void frmMain::WriteLastFile() {
   WriteResult result;
   try {
     // The snapshot copies every field, which can take more memory than there is.
-    const MapInfo info = Snapshot();
-    result = WriteMapTextFile(lastFileName_, info, TodayText());
+    result = WriteMapTextFile(lastFileName_, Snapshot(), TodayText());
   } catch (const std::bad_alloc&) {
     result = WriteResult();
     result.message = NotEnoughMemoryMessage();
