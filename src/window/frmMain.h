@@ -141,80 +141,82 @@ class frmMain : public QWidget {
   // The parts of SSTab1 not covered by a control of a page: the strip, the stack and the pages.
   QList<QWidget*> bareTabControl_;
 
-  TabControl* SSTab1;
-  QPushButton* Command1;
-  QPushButton* Command2;
-  QPushButton* Command3;
-  QPushButton* cmdSave;
-  QCheckBox* chkDisplay;
+  // The controls, named as the window was designed; each note says what it holds or does.
+  TabControl* SSTab1;     // the four tabs
+  QPushButton* Command1;  // Exit
+  QPushButton* Command2;  // New
+  QPushButton* Command3;  // Compile As...
+  QPushButton* cmdSave;   // Compile, to LastFileName; off until a Save As gives a name
+  QCheckBox* chkDisplay;  // "Display text file" after compiling
 
   // Author/Map Information
-  QGroupBox* Frame1;
-  QLabel* Label1;
-  QLabel* Label2;
-  QLabel* Label3;
-  QLabel* Label4;
-  QLabel* Label16;
-  QLabel* Label5;
-  std::array<QLineEdit*, 5> txtMisc;
-  QPlainTextEdit* txtDesc;
-  QGroupBox* Frame2;
-  ListBox* List1;
-  QPushButton* Command5;
-  QPushButton* cmdDel;
+  QGroupBox* Frame1;                  // "Misc. map info": txtMisc and txtDesc
+  QLabel* Label1;                     // Map Title
+  QLabel* Label2;                     // Map Filename
+  QLabel* Label3;                     // Author name
+  QLabel* Label4;                     // Author email
+  QLabel* Label16;                    // Author URL
+  QLabel* Label5;                     // Description
+  std::array<QLineEdit*, 5> txtMisc;  // Title, Filename, Author, AuthorEmail, AuthorUrl
+  QPlainTextEdit* txtDesc;            // Description
+  QGroupBox* Frame2;                  // "Credits"
+  ListBox* List1;                     // Credits
+  QPushButton* Command5;              // Add... a credit
+  QPushButton* cmdDel;                // Remove selected credits
 
   // Technical Information
-  QGroupBox* Frame3;
-  QLabel* Label6;
-  QLabel* Label7;
-  QLabel* Label8;
-  QLabel* Label22;
-  QLabel* Label9;
-  QLabel* Label10;
-  QLabel* Label17;
-  QComboBox* cboSPlayer;
-  QComboBox* cboCoop;
-  QComboBox* cboDM;
-  QComboBox* cboBot;
-  QComboBox* cboSounds;
-  QComboBox* cboGraphics;
-  QLineEdit* txtMax;
-  QGroupBox* Frame4;
-  QLabel* Label15;
-  QLabel* Label14;
-  QLabel* Label12;
-  QLabel* Label11;
-  QLabel* Label18;
-  QLabel* Label13;
-  QLabel* Label23;
+  QGroupBox* Frame3;       // "Play Information"
+  QLabel* Label6;          // Single Player?
+  QLabel* Label7;          // Cooperative?
+  QLabel* Label8;          // Deathmatch?
+  QLabel* Label22;         // Bot Match?
+  QLabel* Label9;          // New Sounds?
+  QLabel* Label10;         // New Graphics?
+  QLabel* Label17;         // Max # players:
+  QComboBox* cboSPlayer;   // SinglePlayer
+  QComboBox* cboCoop;      // Cooperative
+  QComboBox* cboDM;        // Deathmatch
+  QComboBox* cboBot;       // Botmatch
+  QComboBox* cboSounds;    // NewSounds
+  QComboBox* cboGraphics;  // NewGraphics
+  QLineEdit* txtMax;       // MaxPlayers
+  QGroupBox* Frame4;       // "Construction"
+  QLabel* Label15;         // Base map
+  QLabel* Label14;         // Editors Used
+  QLabel* Label12;         // Build Time
+  QLabel* Label11;         // Compile Time
+  QLabel* Label18;         // Compile Machine
+  QLabel* Label13;         // Intended Game
+  QLabel* Label23;         // Intended MOD
+  // BaseMap, EditorsUsed, BuildTime, CompileTime, CompileMachine
   std::array<QLineEdit*, 5> txtConst;
-  QComboBox* cboIntended;
-  QComboBox* cboMod;
-  QGroupBox* Frame5;
-  ListBox* List2;
-  QPushButton* Command6;
-  QPushButton* Command7;
+  QComboBox* cboIntended;  // IntendedGame
+  QComboBox* cboMod;       // IntendedMod
+  QGroupBox* Frame5;       // "Known Bugs..."
+  ListBox* List2;          // KnownBugs
+  QPushButton* Command6;   // Add... a known bug
+  QPushButton* Command7;   // Remove selected known bugs
 
   // Notes and Legal stuff
-  QGroupBox* Frame6;
-  QPlainTextEdit* txtNotes;
-  QGroupBox* Frame7;
-  QPlainTextEdit* txtLegal;
-  QGroupBox* Frame8;
-  ListBox* List3;
-  QPushButton* Command4;
-  QPushButton* Command8;
+  QGroupBox* Frame6;         // "Notes"
+  QPlainTextEdit* txtNotes;  // Notes
+  QGroupBox* Frame7;         // "Legal Stuff"
+  QPlainTextEdit* txtLegal;  // Legal
+  QGroupBox* Frame8;         // "Other maps by you"
+  ListBox* List3;            // OtherMaps
+  QPushButton* Command4;     // Add... another map
+  QPushButton* Command8;     // Remove selected other maps
 
   // About
-  QLabel* Image1;
-  QLabel* lblversion;
-  QLabel* Label19;
-  QLabel* Label20;
-  QLabel* Label21;
-  LinkPicture* Image2;
-  QLabel* lblOver;
-  LinkPicture* Image3;
-  QLabel* Label24;
+  QLabel* Image1;       // the large picture
+  QLabel* lblversion;   // "v1.10", over Image1
+  QLabel* Label19;      // the greeting
+  QLabel* Label20;      // suggestions and bug reports
+  QLabel* Label21;      // how to type in the multi-line boxes
+  LinkPicture* Image2;  // opens the home page
+  QLabel* lblOver;      // the hint naming the link under the pointer
+  LinkPicture* Image3;  // writes a mail to the author
+  QLabel* Label24;      // thanks for the icon
 };
 
 }  // namespace quillory
