@@ -133,9 +133,14 @@ class PaddedAscii {
     if (!text.empty()) std::memcpy(bytes_, text.data(), std::min(text.size(), kPaddedAscii));
   }
   std::size_t Room() const { return std::max(text_.size(), kPaddedAscii); }
-  // Writes the text at `out`, which has Room() bytes, and returns the end of the text.
+  // Writes the text at `out`, which has Room() bytes, and returns the end of the text. A short
+  // text takes one or two stores rather than three.
   char* Put(char* out) const {
-    if (text_.size() <= kPaddedAscii)
+    if (text_.size() <= 16)
+      std::memcpy(out, bytes_, 16);
+    else if (text_.size() <= 32)
+      std::memcpy(out, bytes_, 32);
+    else if (text_.size() <= kPaddedAscii)
       std::memcpy(out, bytes_, kPaddedAscii);
     else
       std::memcpy(out, text_.data(), text_.size());
