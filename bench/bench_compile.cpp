@@ -203,7 +203,11 @@ int main(int argc, char** argv) {
   using namespace quillory;
   const std::vector<Case> cases = Cases();
   const auto add = [](const std::string& name, auto run) {
-    benchmark::RegisterBenchmark(name.c_str(), run)->Unit(benchmark::kMicrosecond);
+    // Medians of three runs: a shared machine's load varies from one moment to the next.
+    benchmark::RegisterBenchmark(name.c_str(), run)
+        ->Unit(benchmark::kMicrosecond)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
   };
   for (const Case& c : cases) {
     add("compile/" + c.name, [&c](benchmark::State& s) { CompileCase<Compile>(s, c); });

@@ -200,10 +200,14 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("compile_as/window",
                                [&](benchmark::State& state) { CompileAs(state, setting); })
       ->Unit(benchmark::kMillisecond)
+      ->Repetitions(5)
+      ->ReportAggregatesOnly(true)
       ->UseRealTime();
   benchmark::RegisterBenchmark("compile_as/phases",
                                [&](benchmark::State& state) { Phases(state, setting); })
       ->Unit(benchmark::kMillisecond)
+      ->Repetitions(5)
+      ->ReportAggregatesOnly(true)
       ->UseManualTime();
   for (auto [name, sync, fresh] : {std::tuple{"plain_write/write", false, false},
                                    {"plain_write/write+fsync", true, false},
@@ -213,6 +217,8 @@ int main(int argc, char** argv) {
                                    PlainWrite(state, setting, sync, fresh);
                                  })
         ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true)
         ->UseManualTime();
 
   CompileAsSummary reporter;
