@@ -180,7 +180,7 @@ class OpenSummary : public SummaryReporter {
   void PrintSummary(const std::vector<Case>& cases) const {
     std::printf("\n%-18s %11s %9s %9s %9s %9s %10s %16s\n", "case", "file bytes", "read ms",
                 "fill ms", "open ms", "bare ms", "measure ms", "fill/(bare+meas)");
-    bool met = true;
+    std::vector<Goal> goals;
     for (const Case& c : cases) {
       const Run* read = Find("read/" + c.name);
       const Run* fill = Find("fill/" + c.name);
@@ -192,14 +192,13 @@ class OpenSummary : public SummaryReporter {
         continue;
       }
       const double ratio = RealSeconds(*fill) / (RealSeconds(*bare) + RealSeconds(*measure));
-      met = met && ratio <= kGoal;
+      goals.push_back({"open's filling vs bare controls and measuring, " + c.name, ratio, kGoal});
       std::printf("%-18s %11lld %9.1f %9.1f %9.1f %9.1f %10.1f %15.2fx\n", c.name.c_str(),
                   static_cast<long long>(c.fileBytes), RealSeconds(*read) * 1e3,
                   RealSeconds(*fill) * 1e3, RealSeconds(*open) * 1e3, RealSeconds(*bare) * 1e3,
                   RealSeconds(*measure) * 1e3, ratio);
     }
-    std::printf("window's filling / (bare controls' filling + measuring), goal: within %.2fx: %s\n",
-                kGoal, met ? "met" : "MISSED");
+    PrintGoalLines(goals);
   }
 };
 
