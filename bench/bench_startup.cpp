@@ -42,7 +42,7 @@ namespace {
 
 constexpr double kOffscreenLimit = 1.3;
 constexpr double kXServerLimit = 1.1;
-constexpr int kPairs = 40;
+constexpr int kPairs = 60;
 // The descriptor a measured program reports the time of its first paint on.
 constexpr int kPaintFd = 3;
 
