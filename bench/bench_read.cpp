@@ -4,13 +4,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "Generators.h"
+#include "LargeBuffer.h"
 #include "MapText.h"
 #include "MapTextReader.h"
 #include "SummaryReporter.h"
@@ -33,7 +36,38 @@ struct Case {
   std::string name;
   MapInfo info;
   std::string bytes = {};
+  // Where each entry of the list, or each line of the description, lies in `bytes`.
+  std::vector<std::string_view> pieces = {};
+  bool list = false;
 };
+
+// The pieces of `values` found one after the other in `bytes` (they are ASCII here).
+std::vector<std::string_view> FindPieces(std::string_view bytes, const std::vector<Text>& values) {
+  std::vector<std::string_view> pieces;
+  pieces.reserve(values.size());
+  std::size_t from = 0;
+  for (const Text& value : values) {
+    const std::string narrow(value.begin(), value.end());
+    const std::size_t at = bytes.find(narrow, from);
+    if (at == std::string_view::npos) {
+      std::fprintf(stderr, "a value is missing from the compiled bytes\n");
+      std::exit(1);
+    }
+    pieces.push_back(bytes.substr(at, narrow.size()));
+    from = at + narrow.size();
+  }
+  return pieces;
+}
+
+std::vector<Text> DescriptionLines(const Text& description) {
+  std::vector<Text> lines;
+  for (std::size_t from = 0;;) {
+    const std::size_t at = description.find(u"\r\n", from);
+    lines.push_back(description.substr(from, at - from));
+    if (at == Text::npos) return lines;
+    from = at + 2;
+  }
+}
 
 std::vector<Case> Cases() {
   std::vector<Case> cases;
@@ -53,6 +87,11 @@ std::vector<Case> Cases() {
   }
   for (Case& c : cases) {
     c.bytes = Compile(c.info);
+    c.list = !c.info.Credits.empty() || !c.info.KnownBugs.empty() || !c.info.OtherMaps.empty();
+    const EntryList& entries = !c.info.Credits.empty()     ? c.info.Credits
+                               : !c.info.KnownBugs.empty() ? c.info.KnownBugs
+                                                           : c.info.OtherMaps;
+    c.pieces = FindPieces(c.bytes, c.list ? entries : DescriptionLines(c.info.Description));
     // A reading that lost anything would make the comparison meaningless.
     if (!(ReadMapText(c.bytes).info == c.info)) {
       std::fprintf(stderr, "%s does not read back as the form it was compiled from\n",
@@ -81,22 +120,61 @@ void ReadCase(benchmark::State& state, const Case& c) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(c.bytes.size()));
 }
 
+// The floor under any reader that fills a form: a fresh form, and in it each entry of the list as
+// a string of its own, or the description as one string, widened from the bytes of the file at
+// places found beforehand; no search for lines, no checks, no code-page table.
+void Fill(benchmark::State& state, const Case& c) {
+  for (auto _ : state) {
+    MapInfo info;
+    if (c.list) {
+      info.Credits.reserve(c.pieces.size());
+      for (const std::string_view piece : c.pieces)
+        info.Credits.emplace_back(piece.begin(), piece.end());
+    } else {
+      std::size_t size = 2 * (c.pieces.size() - 1);
+      for (const std::string_view piece : c.pieces) size += piece.size();
+      // Sized once, on huge pages where the system offers them, as a reader of one value does.
+      info.Description.reserve(size);
+      AdviseHugePages(info.Description.data(), size * sizeof(char16_t));
+      info.Description.resize(size);
+      char16_t* out = info.Description.data();
+      for (std::size_t k = 0; k < c.pieces.size(); ++k) {
+        if (k > 0) {
+          *out++ = u'\r';
+          *out++ = u'\n';
+        }
+        out = std::copy(c.pieces[k].begin(), c.pieces[k].end(), out);
+      }
+    }
+    benchmark::DoNotOptimize(&info);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(c.bytes.size()));
+}
+
 class ReadSummary : public SummaryReporter {
  public:
   void PrintSummary(const std::vector<Case>& cases) const {
-    std::printf("\n%-20s %12s %14s %14s %12s\n", "case", "file bytes", "read", "compile",
-                "read/compile");
+    std::printf("\n%-20s %12s %14s %14s %12s %12s\n", "case", "file bytes", "read", "compile",
+                "read/compile", "fill/compile");
     std::vector<Goal> goals;
+    std::vector<std::pair<std::string, double>> floors;
     for (const Case& c : cases) {
       const double read = Seconds("read/" + c.name);
       const double compile = Seconds("compile/" + c.name);
       if (read <= 0 || compile <= 0) continue;
       const double bytes = static_cast<double>(c.bytes.size());
-      std::printf("%-20s %12zu %9.0f MB/s %9.0f MB/s %11.2fx\n", c.name.c_str(), c.bytes.size(),
-                  bytes / read / 1e6, bytes / compile / 1e6, read / compile);
+      const double fill = Seconds("fill/" + c.name);
+      std::printf("%-20s %12zu %9.0f MB/s %9.0f MB/s %11.2fx %11.2fx\n", c.name.c_str(),
+                  c.bytes.size(), bytes / read / 1e6, bytes / compile / 1e6, read / compile,
+                  fill / compile);
       goals.push_back({"read vs compile, " + c.name, read / compile, kGoal});
+      floors.push_back({c.name, fill / compile});
     }
     PrintGoalLines(goals);
+    // Beside each goal, the floor: filling the form alone, from bytes found beforehand.
+    for (const auto& [name, floor] : floors)
+      std::printf("floor fill vs compile, %s: %.2fx\n", name.c_str(), floor);
   }
 
  private:
@@ -118,6 +196,7 @@ int main(int argc, char** argv) {
   for (const Case& c : cases) {
     add("read/" + c.name, [&c](benchmark::State& s) { ReadCase(s, c); });
     add("compile/" + c.name, [&c](benchmark::State& s) { CompileCase(s, c); });
+    add("fill/" + c.name, [&c](benchmark::State& s) { Fill(s, c); });
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
