@@ -11,6 +11,10 @@
 #include "AnsiCodePage.h"
 #include "LargeBuffer.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quillory {
 
 namespace {
@@ -241,10 +245,25 @@ constexpr int kNoPhase = -1;
 // cannot end here (it may still go on).
 constexpr int kCannotEnd = 1;
 
-// Lines of the layout mostly differ in their first byte, which is tested before the rest.
+std::uint64_t Load8(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+// Lines of the layout mostly differ in their first byte, which is tested before the rest; the rest
+// is compared eight bytes at a time in place, as most lines are continuation lines whose prefix is
+// tested once for each.
 bool StartsWith(std::string_view line, std::string_view prefix) {
-  return line.size() >= prefix.size() && (prefix.empty() || line[0] == prefix[0]) &&
-         std::memcmp(line.data(), prefix.data(), prefix.size()) == 0;
+  const std::size_t n = prefix.size();
+  if (line.size() < n || (n > 0 && line[0] != prefix[0])) return false;
+  const char* a = line.data();
+  const char* b = prefix.data();
+  if (n < 8) return std::equal(a, a + n, b);
+  std::uint64_t differ = 0;
+  for (std::size_t i = 0; i + 8 < n; i += 8) differ |= Load8(a + i) ^ Load8(b + i);
+  // The last eight bytes, overlapping those before.
+  return (differ | (Load8(a + n - 8) ^ Load8(b + n - 8))) == 0;
 }
 
 bool EndsWithSpace(std::string_view line) { return !line.empty() && line.back() == ' '; }
@@ -501,6 +520,24 @@ class Lines {
     const char* const data = bytes.data();
     const std::size_t n = bytes.size();
     std::size_t from = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a bit for each line end found, taken lowest first. A CR LF is a LF
+    // whose byte before is a CR, that byte perhaps the last of the block before.
+    const __m128i findBlock = _mm_set1_epi8(find);
+    const __m128i crBlock = _mm_set1_epi8('\r');
+    unsigned crBefore = 0;
+    for (; from + 16 <= n; from += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+      auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, findBlock)));
+      if (end == LineEnd::CrLf) {
+        const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, crBlock)));
+        hits &= (crs << 1) | crBefore;
+        crBefore = crs >> 15;
+      }
+      for (; hits != 0; hits &= hits - 1)
+        starts_.push_back(from + static_cast<std::size_t>(std::countr_zero(hits)) + 1);
+    }
+#endif
     while (from < n) {
       const void* hit = std::memchr(data + from, find, n - from);
       if (hit == nullptr) return false;
@@ -779,7 +816,10 @@ bool IsPlayerCount(std::string_view rest) {
   return left.find_first_not_of(" 0123456789-+/(),.") == std::string::npos;
 }
 
-Target LabelTarget(std::u16string_view label) {
+// `countFrom` is set where a player count starts in a label such as "Deathmatch 2-16 players", or
+// to the label's size when it holds none.
+Target LabelTarget(std::u16string_view label, std::size_t& countFrom) {
+  countFrom = label.size();
   static constexpr std::pair<std::string_view, Target> kLabels[] = {
       {"title", Target::Title},
       {"filename", Target::Filename},
@@ -848,8 +888,11 @@ Target LabelTarget(std::u16string_view label) {
       {"deathmatch", Target::Deathmatch},
   };
   for (const auto& [word, target] : kCountedLabels)
-    if (name.starts_with(word) && IsPlayerCount(std::string_view(name).substr(word.size())))
+    if (name.starts_with(word) && IsPlayerCount(std::string_view(name).substr(word.size()))) {
+      // The word holds no blanks, so it takes as many characters in the label as in its name.
+      countFrom = word.size();
       return target;
+    }
   if (Contains(name, "other maps") || Contains(name, "other levels")) return Target::OtherMaps;
   if (Contains(name, "copyright") || Contains(name, "permission")) return Target::Legal;
   return Target::None;
@@ -990,9 +1033,10 @@ class TemplateReader {
       return;
     }
     if (labelled.isLabel && !labelled.label.empty()) {
-      const Target target = LabelTarget(labelled.label);
+      std::size_t countFrom = 0;
+      const Target target = LabelTarget(labelled.label, countFrom);
       if (target != Target::None) {
-        Labelled(line, labelled, target);
+        Labelled(line, labelled, target, TrimBlanks(labelled.label.substr(countFrom)));
         return;
       }
     }
@@ -1034,7 +1078,9 @@ class TemplateReader {
     *freeText_ += line;
   }
 
-  void Labelled(std::u16string_view line, const LabelledLine& labelled, Target target) {
+  // `count` is the player count the label carries ("2-4 Player"), or nothing.
+  void Labelled(std::u16string_view line, const LabelledLine& labelled, Target target,
+                std::u16string_view count) {
     current_ = {target, labelled.colonColumn};
     const std::u16string_view value = labelled.value;
     switch (target) {
@@ -1077,6 +1123,16 @@ class TemplateReader {
       return;
     }
     field = value;
+    // "Cooperative 2-4 Player : Yes" keeps its count: "Yes (2-4 Player)".
+    if (!count.empty()) {
+      const bool enclosed = count.front() == u'(' && count.back() == u')';
+      if (field.empty())
+        field = count;
+      else if (enclosed)
+        field.append(u" ").append(count);
+      else
+        field.append(u" (").append(count).append(u")");
+    }
   }
 
   void Continue(std::u16string_view line, std::u16string_view value, std::size_t blanks) {

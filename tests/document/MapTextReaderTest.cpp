@@ -273,8 +273,8 @@ The forum downloads page
                            u"A foundry on a river, with molten\r\nmetal channels and a crane.";
                        m.Credits = {u"My brother for testing", u"The folks on the forum"};
                        m.SinglePlayer = u"Yes";
-                       m.Cooperative = u"Yes";
-                       m.Deathmatch = u"No";
+                       m.Cooperative = u"Yes (2-4 Player)";
+                       m.Deathmatch = u"No (2-8 Player)";
                        m.NewSounds = u"No";
                        m.NewGraphics = u"Yes";
                        m.BaseMap = u"New map from scratch";
@@ -351,7 +351,7 @@ The forum downloads page
                      "https://quillory.example.org/\n",
                      [](MapInfo& m) {
                        m.Title = u"Tab Hall";
-                       m.Deathmatch = u"Yes";
+                       m.Deathmatch = u"Yes (2-16 players)";
                        m.Botmatch = u"Yes";
                        m.OtherMaps = {u"First Hall", u"Second Hall"};
                        m.Notes = u"Thanks for playing.\r\n\r\nSee you.";
@@ -394,6 +394,17 @@ Copyright               : Mine, all mine.
                        m.Author = u"Lee";
                        m.OtherMaps = {u"Quarry", u"Kiln"};
                        m.BuildTime = u"a month";
+                     },
+                     {},
+                     {}},
+        TemplateCase{"PlayerCountsInThePlayModeLabels",
+                     "Co-op (2-4 players) : yes\n"
+                     "Deathmatch  2-16    :\n"
+                     "Single Player       : Yes\n",
+                     [](MapInfo& m) {
+                       m.Cooperative = u"yes (2-4 players)";
+                       m.Deathmatch = u"2-16";
+                       m.SinglePlayer = u"Yes";
                      },
                      {},
                      {}},
