@@ -46,6 +46,21 @@ ByteFacts Survey(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixty-four bytes at a time: none at or above 0x80 (no high bit in their union) and none zero
+  // (their least is not zero) leaves nothing to note.
+  const auto load = [p](std::size_t at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+  };
+  for (; i + 64 <= n; i += 64) {
+    const __m128i a = load(i), b = load(i + 16), c = load(i + 32), d = load(i + 48);
+    const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+    const __m128i least = _mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d));
+    const __m128i zero = _mm_cmpeq_epi8(least, _mm_setzero_si128());
+    if (_mm_movemask_epi8(_mm_or_si128(any, zero)) == 0) continue;
+    for (std::size_t k = 0; k < 64; ++k) note(p[i + k]);
+  }
+#endif
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kHighs = 0x8080808080808080;
   for (; i + 8 <= n; i += 8) {
@@ -150,7 +165,10 @@ void AppendFromUtf8(Text& out, std::string_view bytes) {
 
 class Decoder {
  public:
-  explicit Decoder(TextEncoding encoding) : utf8_(encoding == TextEncoding::Utf8) {}
+  Decoder(TextEncoding encoding, bool ascii)
+      : utf8_(encoding == TextEncoding::Utf8), ascii_(ascii) {}
+  // Every byte is below 0x80, so decoding is widening each byte as it is, in either encoding.
+  bool Ascii() const { return ascii_; }
   void Append(Text& out, std::string_view bytes) const {
     if (utf8_)
       AppendFromUtf8(out, bytes);
@@ -202,6 +220,7 @@ class Decoder {
 
  private:
   bool utf8_;
+  bool ascii_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -499,8 +518,11 @@ const Layout& TheLayout() {
 enum class LineEnd { CrLf, Lf, Cr };
 
 LineEnd FirstLineEnd(std::string_view bytes) {
-  const std::size_t at = bytes.find_first_of("\r\n");
-  if (at == std::string_view::npos || bytes[at] == '\n') return LineEnd::Lf;
+  // A plain search: the set form of the search looks each byte up in the set with a call.
+  const auto found =
+      std::find_if(bytes.begin(), bytes.end(), [](char c) { return c == '\r' || c == '\n'; });
+  if (found == bytes.end() || *found == '\n') return LineEnd::Lf;
+  const auto at = static_cast<std::size_t>(found - bytes.begin());
   return at + 1 < bytes.size() && bytes[at + 1] == '\n' ? LineEnd::CrLf : LineEnd::Cr;
 }
 
@@ -591,12 +613,17 @@ std::vector<StateIndex> MatchLayout(const Lines& lines) {
   for (;;) {
     const unsigned state = states[i];
     // Continuation lines only ever stay in their element: a long run is taken in one loop.
-    if (const std::string_view run = layout.RunPrefix(state); !run.empty() && tried[i] == 0)
-      while (i + 1 < body && StartsWith(lines[i + 1], run)) {
-        tried[i] = kAllTried;
-        states[++i] = static_cast<StateIndex>(state);
-        tried[i] = 0;
-      }
+    if (const std::string_view run = layout.RunPrefix(state); !run.empty() && tried[i] == 0) {
+      std::size_t last = i;
+      while (last + 1 < body && StartsWith(lines[last + 1], run)) ++last;
+      std::fill(states.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                states.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+                static_cast<StateIndex>(state));
+      std::fill(tried.begin() + static_cast<std::ptrdiff_t>(i),
+                tried.begin() + static_cast<std::ptrdiff_t>(last), kAllTried);
+      tried[last] = 0;
+      i = last;
+    }
     int next = Layout::kTried;
     if (i + 1 < body) {
       do next = layout.Successor(state, lines[i + 1], tried[i]++);
@@ -657,6 +684,13 @@ void FillFromLayout(const Lines& lines, const std::vector<StateIndex>& states,
         for (std::size_t i = first; i <= last;) {
           std::size_t end = i + 1;
           while (end <= last && !StartsWith(lines[end], element.continuation)) ++end;
+          if (end == i + 1 && decode.Ascii()) {
+            // Most entries are one line of plain ASCII: made in one step, from the bytes.
+            const std::string_view entry = lines[i].substr(element.continuation.size());
+            entries.emplace_back(entry.begin(), entry.end());
+            i = end;
+            continue;
+          }
           decode.Join(entries.emplace_back(), end - i, [&](std::size_t k) {
             return k == 0 ? lines[i].substr(element.continuation.size()) : lines[i + k];
           });
@@ -1247,7 +1281,7 @@ ReadResult ReadMapText(std::string_view bytes) {
   else
     report.encoding =
         facts.nonAscii && IsValidUtf8(body) ? TextEncoding::Utf8 : TextEncoding::Windows1252;
-  const Decoder decode(report.encoding);
+  const Decoder decode(report.encoding, !facts.nonAscii);
 
   if (report.programLayout) {
     FillFromLayout(lines, states, decode, result.info);
