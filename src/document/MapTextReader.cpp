@@ -278,7 +278,16 @@ bool StartsWith(std::string_view line, std::string_view prefix) {
   if (line.size() < n || (n > 0 && line[0] != prefix[0])) return false;
   const char* a = line.data();
   const char* b = prefix.data();
-  if (n < 8) return std::equal(a, a + n, b);
+  if (n < 8) {
+    if (n < 4) return std::memcmp(a, b, n) == 0;
+    // Two loads of four, overlapping.
+    std::uint32_t x[2], y[2];
+    std::memcpy(&x[0], a, 4);
+    std::memcpy(&x[1], a + n - 4, 4);
+    std::memcpy(&y[0], b, 4);
+    std::memcpy(&y[1], b + n - 4, 4);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+  }
   std::uint64_t differ = 0;
   for (std::size_t i = 0; i + 8 < n; i += 8) differ |= Load8(a + i) ^ Load8(b + i);
   // The last eight bytes, overlapping those before.
@@ -548,6 +557,9 @@ class Lines {
     const __m128i findBlock = _mm_set1_epi8(find);
     const __m128i crBlock = _mm_set1_epi8('\r');
     unsigned crBefore = 0;
+    // Written in place past the starts found: room for a block's sixteen is made before each.
+    std::size_t found = starts_.size();
+    starts_.resize(starts_.capacity());
     for (; from + 16 <= n; from += 16) {
       const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
       auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, findBlock)));
@@ -556,9 +568,14 @@ class Lines {
         hits &= (crs << 1) | crBefore;
         crBefore = crs >> 15;
       }
+      if (hits == 0) continue;
+      if (starts_.size() - found < 16) starts_.resize(2 * starts_.size());
+      std::size_t* out = starts_.data() + found;
       for (; hits != 0; hits &= hits - 1)
-        starts_.push_back(from + static_cast<std::size_t>(std::countr_zero(hits)) + 1);
+        *out++ = from + static_cast<std::size_t>(std::countr_zero(hits)) + 1;
+      found = static_cast<std::size_t>(out - starts_.data());
     }
+    starts_.resize(found);
 #endif
     while (from < n) {
       const void* hit = std::memchr(data + from, find, n - from);
