@@ -52,6 +52,11 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   static double CpuSeconds(const Run& run) {
     return run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
   }
+  // The CPU time of the quoted run of `name`; 0 when it did not run.
+  double CpuSecondsOf(const std::string& name) const {
+    const Run* run = Find(name);
+    return run ? CpuSeconds(*run) : 0;
+  }
   static double CounterValue(const Run& run, const char* counter) {
     const auto found = run.counters.find(counter);
     return found == run.counters.end() ? 0.0 : found->second.value;

@@ -29,9 +29,6 @@ constexpr double kGoal = 4.0;
 constexpr std::u16string_view kDate = u"06/15/1999";
 constexpr std::u16string_view kHomePage = u"https://quillory.example.org/";
 
-using testsupport::WithDescription;
-using testsupport::WithEntries;
-
 // What WriteMapTextFile writes: the file compiled straight into the code page.
 AnsiBytes Compile(const MapInfo& info) {
   return std::move(CompileAnsiMapText(info, kDate, ProgramVersion, kHomePage).bytes);
@@ -69,18 +66,8 @@ std::vector<std::u16string_view> Pieces(const Case& c) {
 
 std::vector<Case> Cases() {
   std::vector<Case> cases;
-  for (auto [name, size] : {std::pair{"Description/1KiB", std::size_t{1} << 10},
-                            {"Description/64KiB", std::size_t{64} << 10},
-                            {"Description/1MiB", std::size_t{1} << 20},
-                            {"Description/16MiB", std::size_t{16} << 20}})
-    cases.push_back({name, WithDescription(size), nullptr, 0, {}});
-  for (const std::size_t count : {std::size_t{32767}, std::size_t{100000}}) {
-    const std::string n = std::to_string(count);
-    for (auto [name, list, what] : {std::tuple{"Credits/", &MapInfo::Credits, u"Credit"},
-                                    {"KnownBugs/", &MapInfo::KnownBugs, u"Known bug"},
-                                    {"OtherMaps/", &MapInfo::OtherMaps, u"Other map"}})
-      cases.push_back({name + n, WithEntries(list, what, count), list, 0, {}});
-  }
+  for (testsupport::BenchmarkForm& form : testsupport::BenchmarkForms())
+    cases.push_back({std::move(form.name), std::move(form.info), form.list, 0, {}});
   for (Case& c : cases) {
     c.outputBytes = Compile(c.info).size();
     c.pieces = Pieces(c);
@@ -170,15 +157,15 @@ class CompileSummary : public SummaryReporter {
                 "plain copy", "pass / copy", "two steps", "narrowing", "gathering");
     std::vector<Goal> goals;
     for (const Case& c : cases) {
-      const double onePass = Seconds("compile/" + c.name);
-      const double copy = Seconds("copy/" + c.name);
+      const double onePass = CpuSecondsOf("compile/" + c.name);
+      const double copy = CpuSecondsOf("copy/" + c.name);
       if (onePass <= 0 || copy <= 0) continue;
       const double bytes = static_cast<double>(c.outputBytes);
       std::printf("%-20s %12zu %6.0f MB/s %6.0f MB/s %11.2fx", c.name.c_str(), c.outputBytes,
                   bytes / onePass / 1e6, bytes / copy / 1e6, onePass / copy);
       // The other columns, as multiples of the copy too.
       for (const char* other : {"twosteps/", "narrow/", "gather/"}) {
-        if (const double seconds = Seconds(other + c.name); seconds > 0)
+        if (const double seconds = CpuSecondsOf(other + c.name); seconds > 0)
           std::printf(" %9.2fx", seconds / copy);
         else
           std::printf(" %10s", "");
@@ -187,12 +174,6 @@ class CompileSummary : public SummaryReporter {
       goals.push_back({"compile vs plain copy, " + c.name, onePass / copy, kGoal});
     }
     PrintGoalLines(goals);
-  }
-
- private:
-  double Seconds(const std::string& name) const {
-    const Run* run = Find(name);
-    return run ? CpuSeconds(*run) : 0;
   }
 };
 

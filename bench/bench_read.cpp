@@ -25,9 +25,6 @@ constexpr std::u16string_view kDate = u"06/15/1999";
 constexpr std::u16string_view kHomePage = u"https://quillory.example.org/";
 constexpr double kGoal = 2.0;
 
-using testsupport::WithDescription;
-using testsupport::WithEntries;
-
 std::string Compile(const MapInfo& info) {
   return CompileAnsiMapText(info, kDate, ProgramVersion, kHomePage).bytes;
 }
@@ -38,7 +35,8 @@ struct Case {
   std::string bytes = {};
   // Where each entry of the list, or each line of the description, lies in `bytes`.
   std::vector<std::string_view> pieces = {};
-  bool list = false;
+  // The list a list case fills; null for a description.
+  EntryList MapInfo::*list = nullptr;
 };
 
 // The pieces of `values` found one after the other in `bytes` (they are ASCII here).
@@ -71,27 +69,11 @@ std::vector<Text> DescriptionLines(const Text& description) {
 
 std::vector<Case> Cases() {
   std::vector<Case> cases;
-  for (auto [name, size] : {std::pair{"Description/1KiB", std::size_t{1} << 10},
-                            {"Description/64KiB", std::size_t{64} << 10},
-                            {"Description/1MiB", std::size_t{1} << 20},
-                            {"Description/16MiB", std::size_t{16} << 20}})
-    cases.push_back({name, WithDescription(size)});
-  for (const std::size_t count : {std::size_t{32767}, std::size_t{100000}}) {
-    const std::string n = std::to_string(count);
-    cases.push_back(
-        {std::string("Credits/") + n, WithEntries(&MapInfo::Credits, u"Credit", count)});
-    cases.push_back(
-        {std::string("KnownBugs/") + n, WithEntries(&MapInfo::KnownBugs, u"Known bug", count)});
-    cases.push_back(
-        {std::string("OtherMaps/") + n, WithEntries(&MapInfo::OtherMaps, u"Other map", count)});
-  }
+  for (testsupport::BenchmarkForm& form : testsupport::BenchmarkForms())
+    cases.push_back({std::move(form.name), std::move(form.info), {}, {}, form.list});
   for (Case& c : cases) {
     c.bytes = Compile(c.info);
-    c.list = !c.info.Credits.empty() || !c.info.KnownBugs.empty() || !c.info.OtherMaps.empty();
-    const EntryList& entries = !c.info.Credits.empty()     ? c.info.Credits
-                               : !c.info.KnownBugs.empty() ? c.info.KnownBugs
-                                                           : c.info.OtherMaps;
-    c.pieces = FindPieces(c.bytes, c.list ? entries : DescriptionLines(c.info.Description));
+    c.pieces = FindPieces(c.bytes, c.list ? c.info.*c.list : DescriptionLines(c.info.Description));
     // A reading that lost anything would make the comparison meaningless.
     if (!(ReadMapText(c.bytes).info == c.info)) {
       std::fprintf(stderr, "%s does not read back as the form it was compiled from\n",
@@ -160,11 +142,11 @@ class ReadSummary : public SummaryReporter {
     std::vector<Goal> goals;
     std::vector<std::pair<std::string, double>> floors;
     for (const Case& c : cases) {
-      const double read = Seconds("read/" + c.name);
-      const double compile = Seconds("compile/" + c.name);
+      const double read = CpuSecondsOf("read/" + c.name);
+      const double compile = CpuSecondsOf("compile/" + c.name);
       if (read <= 0 || compile <= 0) continue;
       const double bytes = static_cast<double>(c.bytes.size());
-      const double fill = Seconds("fill/" + c.name);
+      const double fill = CpuSecondsOf("fill/" + c.name);
       std::printf("%-20s %12zu %9.0f MB/s %9.0f MB/s %11.2fx %11.2fx\n", c.name.c_str(),
                   c.bytes.size(), bytes / read / 1e6, bytes / compile / 1e6, read / compile,
                   fill / compile);
@@ -175,12 +157,6 @@ class ReadSummary : public SummaryReporter {
     // Beside each goal, the floor: filling the form alone, from bytes found beforehand.
     for (const auto& [name, floor] : floors)
       std::printf("floor fill vs compile, %s: %.2fx\n", name.c_str(), floor);
-  }
-
- private:
-  double Seconds(const std::string& name) const {
-    const Run* run = Find(name);
-    return run ? CpuSeconds(*run) : 0;
   }
 };
 

@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "MapInfo.h"
 
@@ -59,6 +62,31 @@ inline MapInfo WithEntries(EntryList MapInfo::*list, std::u16string_view what, s
   MapInfo info;
   info.*list = NumberedEntries(what, count);
   return info;
+}
+
+// The forms the compile and read benchmarks measure: a description of 1 KiB to 16 MiB, and each
+// list at 32,767 and 100,000 entries. `list` is the list a list form fills, null for a description.
+struct BenchmarkForm {
+  std::string name;
+  MapInfo info;
+  EntryList MapInfo::*list = nullptr;
+};
+
+inline std::vector<BenchmarkForm> BenchmarkForms() {
+  std::vector<BenchmarkForm> forms;
+  for (auto [name, size] : {std::pair{"Description/1KiB", std::size_t{1} << 10},
+                            {"Description/64KiB", std::size_t{64} << 10},
+                            {"Description/1MiB", std::size_t{1} << 20},
+                            {"Description/16MiB", std::size_t{16} << 20}})
+    forms.push_back({name, WithDescription(size), nullptr});
+  for (const std::size_t count : {std::size_t{32767}, std::size_t{100000}}) {
+    const std::string n = std::to_string(count);
+    for (auto [name, list, what] : {std::tuple{"Credits/", &MapInfo::Credits, u"Credit"},
+                                    {"KnownBugs/", &MapInfo::KnownBugs, u"Known bug"},
+                                    {"OtherMaps/", &MapInfo::OtherMaps, u"Other map"}})
+      forms.push_back({name + n, WithEntries(list, what, count), list});
+  }
+  return forms;
 }
 
 }  // namespace quillory::testsupport

@@ -57,19 +57,11 @@ QString Quoted(const QString& path) {
 }
 
 QString ReplacedCharactersMessage(const QString& target, const std::vector<char32_t>& replaced) {
-  QString message = QStringLiteral(
-                        "%1: the file's code page cannot hold these characters, so each of them "
-                        "was written as '?':")
-                        .arg(target);
-  for (std::size_t i = 0; i < replaced.size() && i < kShown; ++i) {
-    const char32_t c = replaced[i];
-    message +=
-        QStringLiteral("\n  U+%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper();
-    if (QChar::isPrint(c)) message += QLatin1Char(' ') + QString::fromUcs4(&c, 1);
-  }
-  if (replaced.size() > kShown)
-    message += QStringLiteral("\n  ... and %1 more").arg(replaced.size() - kShown);
-  return message;
+  return QStringLiteral(
+             "%1: the file's code page cannot hold these characters, so each of them "
+             "was written as '?':")
+             .arg(target) +
+         ReplacedCharacterLines(replaced, QStringLiteral("  "));
 }
 
 QString MovedLinesMessage(const QString& input, const std::vector<Text>& lines) {

@@ -403,6 +403,22 @@ QString NotEnoughMemoryMessage() {
   return QStringLiteral("There is not enough memory to compile the map text file.");
 }
 
+QString ReplacedCharacterLines(const std::vector<char32_t>& replaced, const QString& indent) {
+  // Enough to see what went wrong; a file in another script could list hundreds.
+  constexpr std::size_t kShown = 20;
+  QString lines;
+  for (std::size_t i = 0; i < replaced.size() && i < kShown; ++i) {
+    const char32_t c = replaced[i];
+    lines += QLatin1Char('\n') + indent +
+             QStringLiteral("U+%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper();
+    if (QChar::isPrint(c)) lines += QLatin1Char(' ') + QString::fromUcs4(&c, 1);
+  }
+  if (replaced.size() > kShown)
+    lines += QLatin1Char('\n') + indent +
+             QStringLiteral("... and %1 more").arg(replaced.size() - kShown);
+  return lines;
+}
+
 namespace {
 
 // Compiles the form, then, when given `spent` (the form itself, no longer needed), gives its

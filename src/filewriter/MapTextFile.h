@@ -30,6 +30,11 @@ struct WriteResult {
 // The message for a compile that ran out of memory, wherever it did.
 QString NotEnoughMemoryMessage();
 
+// The characters the code page could not hold, one line each ("U+00E9 é", the character itself
+// where it prints), at most 20 and then "... and N more"; every line starts with a line break and
+// `indent`.
+QString ReplacedCharacterLines(const std::vector<char32_t>& replaced, const QString& indent);
+
 // Compiles `info` for `date` with the program's version and home page, converts it to the code
 // page and writes it to `path`, durably: success is reported only once every byte and the new
 // name are on the disk.

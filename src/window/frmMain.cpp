@@ -227,21 +227,11 @@ EntryList Entries(const QListWidget& list) {
 }
 
 QString ReplacedCharactersMessage(const QString& path, const std::vector<char32_t>& replaced) {
-  // Enough to see what went wrong; a file in another script could list hundreds.
-  constexpr std::size_t kShown = 20;
-  QString message = QStringLiteral(
-                        "The map text file \"%1\" was written, but the file's code page cannot "
-                        "hold these characters, so each of them was written as '?':\n")
-                        .arg(path);
-  for (std::size_t i = 0; i < replaced.size() && i < kShown; ++i) {
-    const char32_t c = replaced[i];
-    message +=
-        QStringLiteral("\nU+%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper();
-    if (QChar::isPrint(c)) message += QLatin1Char(' ') + QString::fromUcs4(&c, 1);
-  }
-  if (replaced.size() > kShown)
-    message += QStringLiteral("\n... and %1 more").arg(replaced.size() - kShown);
-  return message;
+  return QStringLiteral(
+             "The map text file \"%1\" was written, but the file's code page cannot "
+             "hold these characters, so each of them was written as '?':\n")
+             .arg(path) +
+         ReplacedCharacterLines(replaced, QString());
 }
 
 QString MovedToNotesMessage(const QString& path, const ReadReport& report) {

@@ -35,15 +35,7 @@
 #include "Generators.h"
 #include "MapText.h"
 #include "QuilloryConfig.h"
-
-// AddressSanitizer reserves far more address space than a cap on it could leave.
-#if defined(__SANITIZE_ADDRESS__)
-#define QUILLORY_TEST_ASAN
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUILLORY_TEST_ASAN
-#endif
-#endif
+#include "Sanitizers.h"
 
 namespace quillory {
 namespace {

@@ -73,6 +73,10 @@ inline void AnswerMessageBox(QMessageBox::StandardButton button, MessageSeen* se
   });
 }
 
+// The eight editable choice boxes, in the order of the form.
+constexpr const char* kChoiceBoxes[] = {"cboSPlayer", "cboCoop",     "cboDM",       "cboBot",
+                                        "cboSounds",  "cboGraphics", "cboIntended", "cboMod"};
+
 // A window on screen with handy access to its controls.
 struct ShownWindow {
   quillory::frmMain w;

@@ -34,9 +34,6 @@ struct Window : ShownWindow {
   }
 };
 
-constexpr const char* kChoiceBoxes[] = {"cboSPlayer", "cboCoop",     "cboDM",       "cboBot",
-                                        "cboSounds",  "cboGraphics", "cboIntended", "cboMod"};
-
 }  // namespace
 
 class FormCommandsTest : public QObject {

@@ -13,16 +13,8 @@
 #include <csignal>
 
 #include "MapTextFile.h"
+#include "Sanitizers.h"
 #include "ShownWindow.h"
-
-// AddressSanitizer reserves far more address space than a cap on it could leave.
-#if defined(__SANITIZE_ADDRESS__)
-#define QUILLORY_TEST_ASAN
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUILLORY_TEST_ASAN
-#endif
-#endif
 
 namespace {
 

@@ -143,9 +143,6 @@ int WidestOf(const EntryList& entries, const QFont& font) {
 
 QString Canonical(const QString& folder) { return QFileInfo(folder).canonicalFilePath(); }
 
-constexpr const char* kChoiceBoxes[] = {"cboSPlayer", "cboCoop",     "cboDM",       "cboBot",
-                                        "cboSounds",  "cboGraphics", "cboIntended", "cboMod"};
-
 }  // namespace
 
 class OpenTest : public QObject {
