@@ -286,6 +286,9 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent) {
                  Qt::WindowCloseButtonHint);
   setFont(WindowFont());
   setFixedSize(PixelRect(PlacementOf("frmMain")).size());
+  // Centred before it is shown, so the window is made where it stays.
+  setGeometry(
+      QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry()));
 
   SSTab1 = new TabControl(PixelsFromTwips(TabStripHeightTwips), this);
   Place(SSTab1, "SSTab1");
@@ -717,8 +720,6 @@ void frmMain::ReadAboutPictures() {
 void frmMain::showEvent(QShowEvent* event) {
   if (!shownBefore_) {
     shownBefore_ = true;
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
-                                    screen()->availableGeometry()));
     // Typing goes into the first field from the start.
     txtMisc[0]->setFocus(Qt::OtherFocusReason);
     // Moved to a screen of another scale, the window draws its pictures for that one.
