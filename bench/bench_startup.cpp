@@ -8,6 +8,8 @@
 // so that the load of a shared machine falls on both sides of a ratio alike; the summary gives the
 // median and the range of those ratios. Always on the offscreen platform; also under a real X
 // server (Xvfb, on the xcb platform) when one can be started, which this program does itself.
+// Each program also reports when it had connected to the display and when its first paint began,
+// so the summary shows where each one's time goes: connecting, building the window, painting it.
 //
 // Goals: Quillory within 1.3 times the one-line window in time and in memory on the offscreen
 // platform, and within 1.1 times in time under the X server.
@@ -62,6 +64,8 @@ struct Platform {
 };
 
 struct RunResult {
+  double connectedSeconds = 0;  // the application made, the display connected
+  double paintBeganSeconds = 0;
   double paintSeconds = 0;
   double cpuSeconds = 0;
   double peakMiB = 0;
@@ -101,9 +105,9 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   return pointers;
 }
 
-// Starts the program with its output silenced and waits for it. The time to the first paint is
-// what the program reports on its paint pipe; wait4 gives the CPU time and the peak memory of
-// exactly that child.
+// Starts the program with its output silenced and waits for it. The times to its connection, to
+// the start and to the end of its first paint are what the program reports on its paint pipe;
+// wait4 gives the CPU time and the peak memory of exactly that child.
 RunResult RunOnce(const Program& program, const Platform& platform) {
   RunResult result;
   int paintPipe[2];
@@ -135,19 +139,26 @@ RunResult RunOnce(const Program& program, const Platform& platform) {
   rusage usage{};
   while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
-  std::int64_t painted = 0;
-  const ssize_t got = read(paintPipe[0], &painted, sizeof painted);
+  std::int64_t times[3] = {};
+  const ssize_t got = read(paintPipe[0], times, sizeof times);
   close(paintPipe[0]);
   result.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
   result.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || got != sizeof painted)
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || got != sizeof times) {
     result.error = path + " did not report its first paint on " + platform.name;
-  else
-    result.paintSeconds = static_cast<double>(painted - start) / 1e9;
+    return result;
+  }
+  const auto since = [start](std::int64_t t) { return static_cast<double>(t - start) / 1e9; };
+  result.connectedSeconds = since(times[0]);
+  result.paintBeganSeconds = since(times[1]);
+  result.paintSeconds = since(times[2]);
   return result;
 }
 
-// A real X server of our own for the measuring, on a display number it picks itself.
+// A real X server of our own for the measuring, on a display number it picks itself. It does not
+// reset when its last client leaves, as a desktop's server never does: resetting, Xvfb compiles
+// its keyboard map again (about 30 ms), and each program would wait for that before it could
+// connect, time that belongs to neither program's start-up.
 class XServer {
  public:
   XServer() {
@@ -158,9 +169,9 @@ class XServer {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, displayPipe[1], kPaintFd);
-    std::vector<std::string> args = {"Xvfb",      "-displayfd",  std::to_string(kPaintFd),
-                                     "-nolisten", "tcp",         "-screen",
-                                     "0",         "1280x1024x24"};
+    std::vector<std::string> args = {"Xvfb",     "-displayfd", std::to_string(kPaintFd),
+                                     "-noreset", "-nolisten",  "tcp",
+                                     "-screen",  "0",          "1280x1024x24"};
     std::vector<char*> argv = Pointers(args);
     const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -260,6 +271,47 @@ double Median(const std::vector<Pair>& pairs, const RunResult Pair::*side, Figur
 double PaintMs(const RunResult& r) { return r.paintSeconds * 1e3; }
 double CpuMs(const RunResult& r) { return r.cpuSeconds * 1e3; }
 double PeakMiB(const RunResult& r) { return r.peakMiB; }
+double ConnectMs(const RunResult& r) { return r.connectedSeconds * 1e3; }
+double BuildMs(const RunResult& r) { return (r.paintBeganSeconds - r.connectedSeconds) * 1e3; }
+double DrawMs(const RunResult& r) { return (r.paintSeconds - r.paintBeganSeconds) * 1e3; }
+
+double MedianOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Where each program's time to its first paint goes on one platform, the medians over every run
+// of it there: loading and connecting to the display, building and showing the window until its
+// first paint begins, and that paint. The floor line is the least Quillory's ratio to the
+// one-line window could be if everything but painting cost it no more than the one-line window:
+// the paint of what its first tab shows, added to the one-line window's whole start-up.
+void PrintPhases(const std::vector<Comparison>& comparisons, const std::string& platform) {
+  std::map<std::string, std::vector<const RunResult*>> runs;
+  for (const Comparison& c : comparisons) {
+    if (c.platform.name != platform) continue;
+    for (const Pair& pair : c.pairs) {
+      runs[c.a.name].push_back(&pair.a);
+      runs[c.b.name].push_back(&pair.b);
+    }
+  }
+  const auto median = [&runs](const char* name, double (*figure)(const RunResult&)) {
+    std::vector<double> values;
+    for (const RunResult* r : runs[name]) values.push_back(figure(*r));
+    return MedianOf(values);
+  };
+  std::printf("%-32s %10s %10s %10s\n", "where the time goes, medians", "connect", "build",
+              "paint");
+  for (const Program* p : {&kQuillory, &kOneLine, &kEmpty}) {
+    if (runs[p->name].empty()) continue;
+    std::printf("%-32s %7.1f ms %7.1f ms %7.1f ms\n", p->name, median(p->name, ConnectMs),
+                median(p->name, BuildMs), median(p->name, DrawMs));
+  }
+  if (runs[kQuillory.name].empty() || runs[kOneLine.name].empty()) return;
+  const double oneLine = median(kOneLine.name, PaintMs);
+  const double extraPaint = median(kQuillory.name, DrawMs) - median(kOneLine.name, DrawMs);
+  std::printf("floor from painting the first tab alone: %.2fx (%.1f ms more paint on %.1f ms)\n",
+              (oneLine + extraPaint) / oneLine, extraPaint, oneLine);
+}
 
 // Prints every ratio of every comparison, then the goal lines.
 void PrintSummary(const std::vector<Comparison>& comparisons, const std::string& xServerNote) {
@@ -267,6 +319,7 @@ void PrintSummary(const std::vector<Comparison>& comparisons, const std::string&
   std::string platform;
   for (const Comparison& c : comparisons) {
     if (c.platform.name != platform) {
+      if (!platform.empty()) PrintPhases(comparisons, platform);
       platform = c.platform.name;
       std::printf(
           "\nstart to first paint, %s; medians, and the ratios pair by pair: median [range]\n",
@@ -302,6 +355,7 @@ void PrintSummary(const std::vector<Comparison>& comparisons, const std::string&
       }
     }
   }
+  if (!platform.empty()) PrintPhases(comparisons, platform);
   if (!xServerNote.empty()) std::printf("\nX server: not measured: %s\n", xServerNote.c_str());
   PrintGoalLines(goals);
 }

@@ -1,9 +1,11 @@
 // Linked into a start-up measuring program beside its own main(): when the application object is
 // made, an event filter goes onto it that ends the process once the first window has been
-// painted. Every measured program ends the same way: the time its first paint ended (the end of the
-// last widget's paint event before the program returned to its event loop; CLOCK_MONOTONIC, in
-// nanoseconds, as 8 bytes) goes to the file descriptor named by QUILLORY_PAINT_FD when it is set,
-// and the process exits at once, without the teardown that costs the programs different amounts.
+// painted. Every measured program ends the same way: three times (CLOCK_MONOTONIC, in nanoseconds,
+// 8 bytes each) go to the file descriptor named by QUILLORY_PAINT_FD when it is set, and the
+// process exits at once, without the teardown that costs the programs different amounts. The
+// times: when the application had connected to the display (its start-up functions run then),
+// when the first paint began, and when it ended (the end of the last widget's paint event before
+// the program returned to its event loop).
 
 #include <unistd.h>
 
@@ -23,13 +25,14 @@ std::int64_t MonotonicNanoseconds() {
   return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
 }
 
-// When the last widget painted so far had been painted.
-std::int64_t lastPaint = 0;
+// When the application was made, when the first paint began, and when the last widget painted so
+// far had been painted.
+std::int64_t times[3] = {};
 
 void ReportPaintAndExit() {
   if (const char* fd = std::getenv("QUILLORY_PAINT_FD")) {
-    const ssize_t written = write(std::atoi(fd), &lastPaint, sizeof lastPaint);
-    std::_Exit(written == sizeof lastPaint ? 0 : 1);
+    const ssize_t written = write(std::atoi(fd), times, sizeof times);
+    std::_Exit(written == sizeof times ? 0 : 1);
   }
   std::_Exit(0);
 }
@@ -43,10 +46,11 @@ class QuitAtFirstPaint : public QObject {
     if (event->type() != QEvent::Paint) return false;
     const auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget) return false;
+    if (times[1] == 0) times[1] = MonotonicNanoseconds();
     // The widget is painted here and now, so that the time after it is known. A window's
     // children are painted after it, each with a paint event of its own.
     watched->event(event);
-    lastPaint = MonotonicNanoseconds();
+    times[2] = MonotonicNanoseconds();
     if (widget->isWindow() && !quitting_) {
       quitting_ = true;
       // Queued, so the paint of the window and its children finishes first. Anything the
@@ -62,6 +66,7 @@ class QuitAtFirstPaint : public QObject {
 };
 
 void InstallQuitAtFirstPaint() {
+  times[0] = MonotonicNanoseconds();
   QCoreApplication* app = QCoreApplication::instance();
   app->installEventFilter(new QuitAtFirstPaint(app));
 }
