@@ -88,6 +88,34 @@ unsigned CopyBlock(const char16_t* in, char* out) {
   return CopyUnits<kBlock, kStopAtCr>(in, out);
 }
 
+// Text with line breaks is converted a window of 64 units at a time, with a bit per unit.
+constexpr std::size_t kWindow = 4 * kBlock;
+
+// Stores the 64 units at `in` as bytes at `out` and returns a bit per unit, set where the unit is
+// not plain ASCII or is a CR.
+std::uint64_t CopyWindowStoppingAtCr(const char16_t* in, char* out) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i cr = _mm_set1_epi8('\r');
+  std::uint64_t plain = 0;
+  for (std::size_t k = 0; k < kWindow; k += kBlock) {
+    const __m128i bytes =
+        _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k)),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k + 8)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), bytes);
+    // As in CopyUnits: a byte is positive exactly when its unit is 1..0x7F.
+    const __m128i ok = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpgt_epi8(bytes, zero));
+    plain |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(ok))} << k;
+  }
+  return ~plain;
+#else
+  std::uint64_t stops = 0;
+  for (std::size_t k = 0; k < kWindow; k += kBlock)
+    stops |= std::uint64_t{CopyBlock<true>(in + k, out + k)} << k;
+  return stops;
+#endif
+}
+
 // How many units at the start of a block are plain.
 unsigned PlainPrefix(unsigned badBits) {
   return static_cast<unsigned>(std::countr_zero(badBits | (1u << kBlock)));
@@ -180,16 +208,31 @@ void AnsiBuilder::Replaced(char32_t c) {
   text_.replaced.push_back(c);
 }
 
-template <bool kReplaceLineBreaks>
-void AnsiBuilder::Convert(std::u16string_view text, std::string_view lineBreak) {
+std::size_t AnsiBuilder::PutCharacter(const char16_t* in, std::size_t i, std::size_t n, char* out) {
+  const char16_t c = in[i];
+  if (IsPlainAscii(c) || (c >= 0xA0 && c <= 0xFF)) {
+    *out = static_cast<char>(c);
+  } else if (const char byte = ExtraByte(c); byte != 0) {
+    *out = byte;
+  } else if (IsHighSurrogate(c) && i + 1 < n && IsLowSurrogate(in[i + 1])) {
+    *out = kReplacement;
+    Replaced(0x10000 + ((char32_t{c} - 0xD800) << 10) + (in[i + 1] - 0xDC00));
+    return 2;
+  } else {
+    *out = kReplacement;
+    Replaced(c);
+  }
+  return 1;
+}
+
+void AnsiBuilder::Convert(std::u16string_view text) {
   const char16_t* const in = text.data();
   const std::size_t n = text.size();
   std::size_t i = 0;
   // Units just before `i` that a block copied one to one; a short tail can overlap them.
   std::size_t copied = 0;
-  // Apart from line breaks, never more bytes than code units: room is made a chunk at a time.
+  // Never more bytes than code units: room is made a chunk at a time.
   constexpr std::size_t kChunk = 64 * kBlock;
-  const PaddedAscii lineBreakBytes(lineBreak);
   while (i < n) {
     const std::size_t chunkEnd = std::min(n, i + kChunk);
     Room(chunkEnd - i);
@@ -198,7 +241,7 @@ void AnsiBuilder::Convert(std::u16string_view text, std::string_view lineBreak) 
       // The common case, a tight loop of whole plain blocks.
       unsigned badBits = 0;
       for (; i + kBlock <= chunkEnd; i += kBlock, out += kBlock, copied += kBlock) {
-        badBits = CopyBlock<kReplaceLineBreaks>(in + i, out);
+        badBits = CopyBlock<false>(in + i, out);
         if (badBits != 0) break;
       }
       if (badBits != 0) {
@@ -211,36 +254,13 @@ void AnsiBuilder::Convert(std::u16string_view text, std::string_view lineBreak) 
         // The block ending at chunkEnd: its first kBlock - tail units are known plain already.
         const std::size_t overlap = kBlock - tail;
         const std::size_t plain =
-            PlainPrefix(CopyBlock<kReplaceLineBreaks>(in + i - overlap, out - overlap)) - overlap;
+            PlainPrefix(CopyBlock<false>(in + i - overlap, out - overlap)) - overlap;
         i += plain;
         out += plain;
         if (i == chunkEnd) break;
       }
-
-      const char16_t c = in[i++];
       copied = 0;
-      if (IsPlainAscii(c)) {
-        if constexpr (kReplaceLineBreaks) {
-          if (c == u'\r' && i < n && in[i] == u'\n') {
-            ++i;
-            next_ = out;
-            Room(lineBreakBytes.Room() + (chunkEnd - i));
-            out = lineBreakBytes.Put(next_);
-            continue;
-          }
-        }
-        *out++ = static_cast<char>(c);
-      } else if (c >= 0xA0 && c <= 0xFF) {
-        *out++ = static_cast<char>(c);
-      } else if (const char byte = ExtraByte(c); byte != 0) {
-        *out++ = byte;
-      } else if (IsHighSurrogate(c) && i < n && IsLowSurrogate(in[i])) {
-        *out++ = kReplacement;
-        Replaced(0x10000 + ((char32_t{c} - 0xD800) << 10) + (in[i++] - 0xDC00));
-      } else {
-        *out++ = kReplacement;
-        Replaced(c);
-      }
+      i += PutCharacter(in, i, n, out++);
     }
     next_ = out;
   }
@@ -254,7 +274,7 @@ void AnsiBuilder::Append(std::u16string_view text) {
       return;
     }
   }
-  Convert<false>(text, {});
+  Convert(text);
 }
 
 void AnsiBuilder::AppendLabelledLine(std::string_view label, std::size_t width,
@@ -270,7 +290,7 @@ void AnsiBuilder::AppendLabelledLine(std::string_view label, std::size_t width,
     out += value.size();
   } else {
     next_ = out;
-    Convert<false>(value, {});
+    Convert(value);
     Room(2);
     out = next_;
   }
@@ -302,13 +322,118 @@ void AnsiBuilder::AppendJoined(const std::vector<std::u16string>& pieces,
       next_ = out + n;
     } else {
       next_ = out;
-      Convert<false>(first[k], {});
+      Convert(first[k]);
     }
   }
 }
 
+std::size_t AnsiBuilder::ConvertSlowly(const char16_t* in, std::size_t i, std::size_t to,
+                                       std::size_t n, std::string_view lineBreak) {
+  while (i < to) {
+    if (in[i] == u'\r' && i + 1 < n && in[i + 1] == u'\n') {
+      AppendAscii(lineBreak);
+      i += 2;
+    } else {
+      Room(1);
+      i += PutCharacter(in, i, n, next_++);
+    }
+  }
+  return i;
+}
+
 void AnsiBuilder::AppendReplacingLineBreaks(std::u16string_view text, std::string_view lineBreak) {
-  Convert<true>(text, lineBreak);
+  // The line break is written as a fixed number of bytes from a local copy, which the compiler
+  // keeps in registers; the bytes past its end are scratch that later output overwrites.
+  char lineBreakBytes[kPaddedAscii] = {};
+  std::memcpy(lineBreakBytes, lineBreak.data(), lineBreak.size());
+  const std::size_t lineBreakSize = lineBreak.size();
+  const char16_t* const in = text.data();
+  const std::size_t n = text.size();
+  // A window's bytes are stored where they go; from a character to stop at on (a line break or
+  // a character outside ASCII), the rest of the window is stored again after what that character
+  // became. Blocks are stored whole, the bytes past the window's end scratch that later output
+  // overwrites, so one check for room covers a window or a stop. The loop's state is kept in
+  // locals: stores through `out` would otherwise make the compiler reload the members.
+  constexpr std::size_t kRoom = 2 * kWindow + kPaddedAscii;
+  // A window reads up to a block past its end, and a line break's LF one unit past it. The
+  // windows that would read past the text read a copy of its last units padded with spaces,
+  // whose bytes are taken back at the end.
+  constexpr std::size_t kReach = kWindow + kBlock;
+  char16_t lastUnits[2 * kReach];
+  const char16_t* units = in;
+  std::size_t unitCount = n;
+  // Windows start before this.
+  std::size_t limit = n >= kReach ? n - kReach + 1 : 0;
+  std::size_t window = 0;
+  char* out = next_;
+  char* end = end_;
+  const auto makeRoom = [&] {
+    if (static_cast<std::size_t>(end - out) >= kRoom) return;
+    next_ = out;
+    Grow(kRoom);
+    out = next_;
+    end = end_;
+  };
+  for (;;) {
+    while (window < limit) {
+      makeRoom();
+      const char16_t* const windowUnits = units + window;
+      std::uint64_t stops = CopyWindowStoppingAtCr(windowUnits, out);
+      if (stops == 0) {
+        out += kWindow;
+        window += kWindow;
+        continue;
+      }
+      // The window's units before `from` are written; those from `from` on are at `out`. Line
+      // breaks are handled here; the first other character sends the rest of the window the
+      // slow way.
+      std::size_t from = 0;
+      do {
+        const auto stop = static_cast<std::size_t>(std::countr_zero(stops));
+        out += stop - from;
+        if (windowUnits[stop] != u'\r') {
+          from = stop;
+          break;
+        }
+        if (windowUnits[stop + 1] == u'\n') {
+          std::memcpy(out, lineBreakBytes, kPaddedAscii);
+          out += lineBreakSize;
+          from = stop + 2;
+        } else {
+          *out++ = '\r';
+          from = stop + 1;
+        }
+        // The LF was the next window's first unit.
+        if (from >= kWindow) break;
+        stops &= ~std::uint64_t{0} << from;
+        makeRoom();
+        for (std::size_t k = from; k < kWindow; k += kBlock)
+          CopyBlock<true>(windowUnits + k, out + (k - from));
+      } while (stops != 0);
+      if (stops != 0 && from < kWindow) {
+        next_ = out;
+        window = ConvertSlowly(units, window + from, window + kWindow, unitCount, lineBreak);
+        out = next_;
+        end = end_;
+        continue;
+      }
+      if (from < kWindow) {
+        out += kWindow - from;
+        from = kWindow;
+      }
+      window += from;
+    }
+    if (units != in) {
+      out -= window - limit;
+      break;
+    }
+    limit = n - window;
+    std::fill(std::copy(in + window, in + n, lastUnits), std::end(lastUnits), u' ');
+    units = lastUnits;
+    unitCount = std::size(lastUnits);
+    window = 0;
+  }
+  next_ = out;
 }
 
 AnsiText AnsiBuilder::Finish() {

@@ -82,14 +82,22 @@ class AnsiBuilder {
   void AppendLabelledLine(std::string_view label, std::size_t width, std::u16string_view value);
   // Appends the pieces with `separator`, which is ASCII, between each two.
   void AppendJoined(const std::vector<std::u16string>& pieces, std::string_view separator);
-  // Appends `text` with `lineBreak` written in place of each CR LF pair in it.
+  // Appends `text` with `lineBreak` (ASCII, at most 48 bytes) written in place of each CR LF pair
+  // in it.
   void AppendReplacingLineBreaks(std::u16string_view text, std::string_view lineBreak);
 
   AnsiText Finish();
 
  private:
-  template <bool kReplaceLineBreaks>
-  void Convert(std::u16string_view text, std::string_view lineBreak);
+  // Converts `text` with no shortcut: every character that is not plain ASCII is looked at.
+  void Convert(std::u16string_view text);
+  // Writes the byte for the character at in[i] (a surrogate pair with in[i + 1]) at `out` and
+  // returns how many units it took.
+  std::size_t PutCharacter(const char16_t* in, std::size_t i, std::size_t n, char* out);
+  // Converts in[i, to) one character at a time, with `lineBreak` in place of each CR LF pair, and
+  // returns where it stopped: `to`, or one past it when the last pair ends there.
+  std::size_t ConvertSlowly(const char16_t* in, std::size_t i, std::size_t to, std::size_t n,
+                            std::string_view lineBreak);
   void Room(std::size_t bytes) {
     if (static_cast<std::size_t>(end_ - next_) < bytes) Grow(bytes);
   }

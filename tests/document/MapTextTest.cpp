@@ -342,6 +342,42 @@ TEST(CompileAnsiMapText, EqualsCompilingThenConverting) {
   }
 }
 
+// Descriptions are converted in windows of units with the line breaks found inside them: lines of
+// many lengths, each with one other character put at every position in turn (a line break's
+// parts, characters outside ASCII, a surrogate pair or half, NUL), give the same bytes both ways.
+TEST(CompileAnsiMapText, DescriptionsAgreeWithEveryCharacterAtEveryPosition) {
+  const std::vector<Text> others = {u"\r",
+                                    u"\n",
+                                    u"\u00e9",
+                                    u"\u20ac",
+                                    u"\u4e00",
+                                    u"\U0001F600",
+                                    Text(1, char16_t(0xD83D)),
+                                    Text(1, char16_t(0xDE00)),
+                                    Text(1, u'\0')};
+  MapInfo info;
+  for (const std::size_t lineLength : std::vector<std::size_t>{
+           0, 1, 2, 3, 15, 16, 17, 31, 33, 62, 63, 64, 65, 66, 67, 79, 80, 81, 130}) {
+    Text text;
+    while (text.size() < 300)
+      text += Text(lineLength, static_cast<char16_t>(u'a' + text.size() % 26)) + u"\r\n";
+    for (std::size_t size : {std::size_t{1}, std::size_t{80}, std::size_t{145}, text.size()}) {
+      const Text base = text.substr(0, size);
+      for (std::size_t at = 0; at <= base.size(); ++at) {
+        for (const Text& other : others) {
+          info.Description = base.substr(0, at) + other + base.substr(at);
+          const AnsiText ansi = CompileAnsiMapText(info, kDate, ProgramVersion, kHomePage);
+          const AnsiText twoSteps =
+              ToAnsiCodePage(CompileMapText(info, kDate, ProgramVersion, kHomePage));
+          ASSERT_EQ(ansi.bytes, twoSteps.bytes)
+              << "line length " << lineLength << ", size " << size << ", at " << at;
+          ASSERT_EQ(ansi.replaced, twoSteps.replaced);
+        }
+      }
+    }
+  }
+}
+
 // No 16-bit length anywhere: a labelled line, a description piece, an entry of each list and the
 // notes, each longer than 65,536 characters, come out whole, in both builds.
 TEST(CompileMapText, ValuesLongerThan65536CharactersComeOutWhole) {
