@@ -152,9 +152,6 @@ constexpr std::size_t kShortPiece = 256;
 // end are scratch that the next piece overwrites, so room is made for all of them.
 constexpr std::size_t kPaddedAscii = 48;
 
-constexpr char kSpaces[kPaddedAscii + 1] = "                                                ";
-static_assert(kSpaces[kPaddedAscii - 1] == ' ');
-
 class PaddedAscii {
  public:
   explicit PaddedAscii(std::string_view text) : text_(text) {
@@ -277,25 +274,15 @@ void AnsiBuilder::Append(std::u16string_view text) {
   Convert(text);
 }
 
-void AnsiBuilder::AppendLabelledLine(std::string_view label, std::size_t width,
-                                     std::u16string_view value) {
-  // Most lines hold a short plain value: one check for room covers the whole line.
-  Room(kPaddedAscii + 2 + value.size() + 2);
-  std::memcpy(next_, kSpaces, kPaddedAscii);
-  if (!label.empty()) std::memcpy(next_, label.data(), std::min(label.size(), kPaddedAscii));
-  char* out = next_ + std::min(std::max(width, label.size()), kPaddedAscii);
-  std::memcpy(out, ": ", 2);
-  out += 2;
-  if (value.size() <= kShortPiece && CopyPlain(value.data(), value.size(), out)) {
-    out += value.size();
-  } else {
-    next_ = out;
+void AnsiBuilder::AppendValueLine(std::u16string_view value) {
+  if (value.size() > kShortPiece || !CopyPlain(value.data(), value.size(), next_)) {
     Convert(value);
     Room(2);
-    out = next_;
+  } else {
+    next_ += value.size();
   }
-  std::memcpy(out, "\r\n", 2);
-  next_ = out + 2;
+  std::memcpy(next_, "\r\n", 2);
+  next_ += 2;
 }
 
 void AnsiBuilder::AppendJoined(const std::vector<std::u16string>& pieces,
@@ -349,6 +336,7 @@ void AnsiBuilder::AppendReplacingLineBreaks(std::u16string_view text, std::strin
   const std::size_t lineBreakSize = lineBreak.size();
   const char16_t* const in = text.data();
   const std::size_t n = text.size();
+  if (n == 0) return;
   // A window's bytes are stored where they go; from a character to stop at on (a line break or
   // a character outside ASCII), the rest of the window is stored again after what that character
   // became. Blocks are stored whole, the bytes past the window's end scratch that later output

@@ -78,8 +78,24 @@ class AnsiBuilder {
   }
   void Append(std::u16string_view text);
   // One line of a form: `label` (ASCII, shorter than 48) left-aligned in `width` spaces (at most
-  // 48), then ": ", `value` and CR LF.
-  void AppendLabelledLine(std::string_view label, std::size_t width, std::u16string_view value);
+  // 48), then ": ", `value` and CR LF. Inline, so that the form's fixed labels are stored as
+  // constants: most lines hold an empty or short value.
+  void AppendLabelledLine(std::string_view label, std::size_t width, std::u16string_view value) {
+    static constexpr char kSpaces[kLabelRoom + 1] =
+        "                                                ";
+    Room(kLabelRoom + 2 + value.size() + 2);
+    std::memcpy(next_, kSpaces, kLabelRoom);
+    if (!label.empty()) std::memcpy(next_, label.data(), label.size());
+    next_ += width > label.size() ? width : label.size();
+    std::memcpy(next_, ": ", 2);
+    next_ += 2;
+    if (value.empty()) {
+      std::memcpy(next_, "\r\n", 2);
+      next_ += 2;
+    } else {
+      AppendValueLine(value);
+    }
+  }
   // Appends the pieces with `separator`, which is ASCII, between each two.
   void AppendJoined(const std::vector<std::u16string>& pieces, std::string_view separator);
   // Appends `text` with `lineBreak` (ASCII, at most 48 bytes) written in place of each CR LF pair
@@ -98,6 +114,9 @@ class AnsiBuilder {
   // returns where it stopped: `to`, or one past it when the last pair ends there.
   std::size_t ConvertSlowly(const char16_t* in, std::size_t i, std::size_t to, std::size_t n,
                             std::string_view lineBreak);
+  static constexpr std::size_t kLabelRoom = 48;
+  // Appends `value` and CR LF; room has been made for them if the value is plain ASCII.
+  void AppendValueLine(std::u16string_view value);
   void Room(std::size_t bytes) {
     if (static_cast<std::size_t>(end_ - next_) < bytes) Grow(bytes);
   }
