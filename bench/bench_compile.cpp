@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -64,8 +65,12 @@ std::vector<std::u16string_view> Pieces(const Case& c) {
   return pieces;
 }
 
+// A form as New leaves it: the layout's fixed lines, the default legal text and no entries.
+constexpr std::string_view kFreshForm = "FreshForm";
+
 std::vector<Case> Cases() {
   std::vector<Case> cases;
+  cases.push_back({std::string(kFreshForm), MapInfo{}, nullptr, 0, {}});
   for (testsupport::BenchmarkForm& form : testsupport::BenchmarkForms())
     cases.push_back({std::move(form.name), std::move(form.info), form.list, 0, {}});
   for (Case& c : cases) {
@@ -153,8 +158,11 @@ void Gather(benchmark::State& state, const Case& c) {
 class CompileSummary : public SummaryReporter {
  public:
   void PrintSummary(const std::vector<Case>& cases) const {
-    std::printf("\n%-20s %12s %11s %11s %12s %10s %10s %10s\n", "case", "output bytes", "one pass",
-                "plain copy", "pass / copy", "two steps", "narrowing", "gathering");
+    std::printf("\n%-20s %12s %11s %11s %12s %10s %10s %10s %10s\n", "case", "output bytes",
+                "one pass", "plain copy", "pass / copy", "two steps", "narrowing", "gathering",
+                "layout");
+    // The fixed part of every file: a fresh form's compile, the same in every case.
+    const double layout = CpuSecondsOf("compile/" + std::string(kFreshForm));
     std::vector<Goal> goals;
     for (const Case& c : cases) {
       const double onePass = CpuSecondsOf("compile/" + c.name);
@@ -170,8 +178,10 @@ class CompileSummary : public SummaryReporter {
         else
           std::printf(" %10s", "");
       }
+      if (layout > 0 && c.name != kFreshForm) std::printf(" %9.2fx", layout / copy);
       std::printf("\n");
-      goals.push_back({"compile vs plain copy, " + c.name, onePass / copy, kGoal});
+      if (c.name != kFreshForm)
+        goals.push_back({"compile vs plain copy, " + c.name, onePass / copy, kGoal});
     }
     PrintGoalLines(goals);
   }
@@ -184,10 +194,12 @@ int main(int argc, char** argv) {
   using namespace quillory;
   const std::vector<Case> cases = Cases();
   const auto add = [](const std::string& name, auto run) {
-    // Medians of three runs: a shared machine's load varies from one moment to the next.
+    // Medians of nine runs, taken in a random order across all the benchmarks: a shared machine's
+    // load varies from one moment to the next, and this way it falls on both sides of a ratio.
     benchmark::RegisterBenchmark(name.c_str(), run)
         ->Unit(benchmark::kMicrosecond)
-        ->Repetitions(3)
+        ->MinTime(0.1)
+        ->Repetitions(9)
         ->ReportAggregatesOnly(true);
   };
   for (const Case& c : cases) {
@@ -197,6 +209,12 @@ int main(int argc, char** argv) {
     add("narrow/" + c.name, [&c](benchmark::State& s) { Narrow(s, c); });
     add("gather/" + c.name, [&c](benchmark::State& s) { Gather(s, c); });
   }
+  // The order is random unless the command line says otherwise.
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  argc = static_cast<int>(args.size());
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   CompileSummary reporter;

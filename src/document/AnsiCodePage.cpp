@@ -158,6 +158,11 @@ class PaddedAscii {
     if (!text.empty()) std::memcpy(bytes_, text.data(), std::min(text.size(), kPaddedAscii));
   }
   std::size_t Room() const { return std::max(text_.size(), kPaddedAscii); }
+  // Writes a text of at most 16 bytes at `out`, which has 16, and returns the end of the text.
+  char* PutShort(char* out) const {
+    std::memcpy(out, bytes_, 16);
+    return out + text_.size();
+  }
   // Writes the text at `out`, which has Room() bytes, and returns the end of the text. A short
   // text takes one or two stores rather than three.
   char* Put(char* out) const {
@@ -288,30 +293,38 @@ void AnsiBuilder::AppendValueLine(std::u16string_view value) {
 void AnsiBuilder::AppendJoined(const std::vector<std::u16string>& pieces,
                                std::string_view separator) {
   const PaddedAscii between(separator);
-  // Kept in locals: stores through the output would otherwise make the compiler reload them.
-  const std::u16string* const first = pieces.data();
-  const std::size_t count = pieces.size();
-  for (std::size_t k = 0; k < count; ++k) {
-    const char16_t* const in = first[k].data();
-    const std::size_t n = first[k].size();
-    // One check for the separator and the piece together: a plain piece needs no more.
-    Room(between.Room() + n);
-    char* const out = k == 0 ? next_ : between.Put(next_);
+  const bool shortSeparator = separator.size() <= kBlock;
+  constexpr std::size_t kRoom = kPaddedAscii + 2 * kBlock;
+  // The loop's state is kept in locals: stores through `out` would otherwise make the compiler
+  // reload the members, and each entry would wait for the one before.
+  char* out = next_;
+  char* end = end_;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    const char16_t* const in = pieces[k].data();
+    const std::size_t n = pieces[k].size();
+    if (static_cast<std::size_t>(end - out) < kRoom) {
+      next_ = out;
+      Grow(kRoom);
+      out = next_;
+      end = end_;
+    }
+    if (k != 0) out = shortSeparator ? between.PutShort(out) : between.Put(out);
     // Most entries are 8 to 32 characters: two overlapping loads cover them, with no loop.
     unsigned badBits = 1;
     if (n - 8 <= 8)
       badBits = CopyUnits<8, false>(in, out) | CopyUnits<8, false>(in + n - 8, out + n - 8);
     else if (n - 16 <= 16)
       badBits = CopyBlock<false>(in, out) | CopyBlock<false>(in + n - kBlock, out + n - kBlock);
-    else if (n <= kShortPiece && CopyPlain(in, n, out))
-      badBits = 0;
     if (badBits == 0) {
-      next_ = out + n;
-    } else {
-      next_ = out;
-      Convert(first[k]);
+      out += n;
+      continue;
     }
+    next_ = out;
+    Append(pieces[k]);
+    out = next_;
+    end = end_;
   }
+  next_ = out;
 }
 
 std::size_t AnsiBuilder::ConvertSlowly(const char16_t* in, std::size_t i, std::size_t to,
@@ -329,14 +342,18 @@ std::size_t AnsiBuilder::ConvertSlowly(const char16_t* in, std::size_t i, std::s
 }
 
 void AnsiBuilder::AppendReplacingLineBreaks(std::u16string_view text, std::string_view lineBreak) {
-  // The line break is written as a fixed number of bytes from a local copy, which the compiler
-  // keeps in registers; the bytes past its end are scratch that later output overwrites.
-  char lineBreakBytes[kPaddedAscii] = {};
-  std::memcpy(lineBreakBytes, lineBreak.data(), lineBreak.size());
-  const std::size_t lineBreakSize = lineBreak.size();
   const char16_t* const in = text.data();
   const std::size_t n = text.size();
+  if (lineBreak.size() > kPaddedAscii) {
+    ConvertSlowly(in, 0, n, n, lineBreak);
+    return;
+  }
   if (n == 0) return;
+  // The line break is written as a fixed number of bytes from a local copy; the bytes past its
+  // end are scratch that later output overwrites.
+  char lineBreakBytes[kPaddedAscii] = {};
+  if (!lineBreak.empty()) std::memcpy(lineBreakBytes, lineBreak.data(), lineBreak.size());
+  const std::size_t lineBreakSize = lineBreak.size();
   // A window's bytes are stored where they go; from a character to stop at on (a line break or
   // a character outside ASCII), the rest of the window is stored again after what that character
   // became. Blocks are stored whole, the bytes past the window's end scratch that later output

@@ -73,8 +73,9 @@ class AnsiBuilder {
   void AppendAscii(std::string_view ascii) {
     if (ascii.empty()) return;  // Its data may be null, which memcpy must not see.
     Room(ascii.size());
-    std::memcpy(next_, ascii.data(), ascii.size());
-    next_ += ascii.size();
+    char* const out = next_;
+    std::memcpy(out, ascii.data(), ascii.size());
+    next_ = out + ascii.size();
   }
   void Append(std::u16string_view text);
   // One line of a form: `label` (ASCII, shorter than 48) left-aligned in `width` spaces (at most
@@ -84,22 +85,24 @@ class AnsiBuilder {
     static constexpr char kSpaces[kLabelRoom + 1] =
         "                                                ";
     Room(kLabelRoom + 2 + value.size() + 2);
-    std::memcpy(next_, kSpaces, kLabelRoom);
-    if (!label.empty()) std::memcpy(next_, label.data(), label.size());
-    next_ += width > label.size() ? width : label.size();
-    std::memcpy(next_, ": ", 2);
-    next_ += 2;
+    // Through a local: every store through the buffer could otherwise change next_.
+    char* out = next_;
+    std::memcpy(out, kSpaces, kLabelRoom);
+    if (!label.empty()) std::memcpy(out, label.data(), label.size());
+    out += width > label.size() ? width : label.size();
+    std::memcpy(out, ": ", 2);
+    out += 2;
     if (value.empty()) {
-      std::memcpy(next_, "\r\n", 2);
-      next_ += 2;
+      std::memcpy(out, "\r\n", 2);
+      next_ = out + 2;
     } else {
+      next_ = out;
       AppendValueLine(value);
     }
   }
   // Appends the pieces with `separator`, which is ASCII, between each two.
   void AppendJoined(const std::vector<std::u16string>& pieces, std::string_view separator);
-  // Appends `text` with `lineBreak` (ASCII, at most 48 bytes) written in place of each CR LF pair
-  // in it.
+  // Appends `text` with `lineBreak` (ASCII) written in place of each CR LF pair in it.
   void AppendReplacingLineBreaks(std::u16string_view text, std::string_view lineBreak);
 
   AnsiText Finish();
