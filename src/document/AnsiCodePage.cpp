@@ -92,11 +92,11 @@ unsigned CopyBlock(const char16_t* in, char* out) {
 constexpr std::size_t kWindow = 4 * kBlock;
 
 // Stores the 64 units at `in` as bytes at `out` and returns a bit per unit, set where the unit is
-// not plain ASCII or is a CR.
-std::uint64_t CopyWindowStoppingAtCr(const char16_t* in, char* out) {
+// not plain ASCII (or is a CR, when asked).
+template <bool kStopAtCr>
+std::uint64_t CopyWindow(const char16_t* in, char* out) {
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
-  const __m128i cr = _mm_set1_epi8('\r');
   std::uint64_t plain = 0;
   for (std::size_t k = 0; k < kWindow; k += kBlock) {
     const __m128i bytes =
@@ -104,14 +104,15 @@ std::uint64_t CopyWindowStoppingAtCr(const char16_t* in, char* out) {
                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k + 8)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), bytes);
     // As in CopyUnits: a byte is positive exactly when its unit is 1..0x7F.
-    const __m128i ok = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpgt_epi8(bytes, zero));
+    __m128i ok = _mm_cmpgt_epi8(bytes, zero);
+    if constexpr (kStopAtCr) ok = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), ok);
     plain |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(ok))} << k;
   }
   return ~plain;
 #else
   std::uint64_t stops = 0;
   for (std::size_t k = 0; k < kWindow; k += kBlock)
-    stops |= std::uint64_t{CopyBlock<true>(in + k, out + k)} << k;
+    stops |= std::uint64_t{CopyBlock<kStopAtCr>(in + k, out + k)} << k;
   return stops;
 #endif
 }
@@ -240,7 +241,20 @@ void AnsiBuilder::Convert(std::u16string_view text) {
     Room(chunkEnd - i);
     char* out = next_;
     while (i < chunkEnd) {
-      // The common case, a tight loop of whole plain blocks.
+      // The common case, a tight loop of whole plain windows, then of blocks.
+      std::uint64_t windowBits = 0;
+      for (; i + kWindow <= chunkEnd; i += kWindow, out += kWindow, copied += kWindow) {
+        windowBits = CopyWindow<false>(in + i, out);
+        if (windowBits != 0) break;
+      }
+      if (windowBits != 0) {
+        const auto plain = static_cast<std::size_t>(std::countr_zero(windowBits));
+        i += plain;
+        out += plain;
+        copied = 0;
+        i += PutCharacter(in, i, n, out++);
+        continue;
+      }
       unsigned badBits = 0;
       for (; i + kBlock <= chunkEnd; i += kBlock, out += kBlock, copied += kBlock) {
         badBits = CopyBlock<false>(in + i, out);
@@ -383,7 +397,7 @@ void AnsiBuilder::AppendReplacingLineBreaks(std::u16string_view text, std::strin
     while (window < limit) {
       makeRoom();
       const char16_t* const windowUnits = units + window;
-      std::uint64_t stops = CopyWindowStoppingAtCr(windowUnits, out);
+      std::uint64_t stops = CopyWindow<true>(windowUnits, out);
       if (stops == 0) {
         out += kWindow;
         window += kWindow;
