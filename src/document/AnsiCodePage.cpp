@@ -203,12 +203,24 @@ void AnsiBuilder::Grow(std::size_t bytes) {
 }
 
 void AnsiBuilder::Replaced(char32_t c) {
-  if (seen_.empty()) seen_.resize(kCodePoints / 64);
+  std::vector<char32_t>& replaced = text_.replaced;
+  // A few characters are looked up in the list itself; past that, in a bit per code point, which
+  // costs a large table to set up.
+  constexpr std::size_t kListed = 16;
+  if (seen_.empty()) {
+    if (std::find(replaced.begin(), replaced.end(), c) != replaced.end()) return;
+    if (replaced.size() < kListed) {
+      replaced.push_back(c);
+      return;
+    }
+    seen_.resize(kCodePoints / 64);
+    for (const char32_t listed : replaced) seen_[listed / 64] |= std::uint64_t{1} << (listed % 64);
+  }
   std::uint64_t& word = seen_[c / 64];
   const std::uint64_t bit = std::uint64_t{1} << (c % 64);
   if (word & bit) return;
   word |= bit;
-  text_.replaced.push_back(c);
+  replaced.push_back(c);
 }
 
 std::size_t AnsiBuilder::PutCharacter(const char16_t* in, std::size_t i, std::size_t n, char* out) {

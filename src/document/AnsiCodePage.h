@@ -130,7 +130,7 @@ class AnsiBuilder {
   // The buffer being written: text_.bytes's, whose size is set at Finish.
   char* next_;
   char* end_;
-  // A bit per code point for the characters replaced so far; made at the first replacement.
+  // A bit per code point for the characters replaced so far; made once many are.
   std::vector<std::uint64_t> seen_;
 };
 

@@ -74,5 +74,21 @@ INSTANTIATE_TEST_SUITE_P(
                      {0x1F600}}),
     [](const testing::TestParamInfo<EncodingCase>& row) { return row.param.name; });
 
+// Many different characters the code page lacks, each several times and interleaved: each is listed
+// once, in order of first appearance, however many there are.
+TEST(ToAnsiCodePage, ListsEveryReplacedCharacterOnce) {
+  std::u16string text;
+  std::vector<char32_t> firstSeen;
+  for (char16_t c = 0x4e00; c < 0x4e00 + 40; ++c) {
+    text += c;
+    text += static_cast<char16_t>(0x4e00 + (c - 0x4e00) / 2);
+    if (firstSeen.size() <= static_cast<std::size_t>(c - 0x4e00)) firstSeen.push_back(c);
+  }
+  text += text;
+  const AnsiText ansi = ToAnsiCodePage(text);
+  EXPECT_EQ(ansi.bytes, std::string(text.size(), '?'));
+  EXPECT_EQ(ansi.replaced, firstSeen);
+}
+
 }  // namespace
 }  // namespace quillory

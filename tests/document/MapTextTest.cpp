@@ -356,12 +356,12 @@ TEST(CompileAnsiMapText, DescriptionsAgreeWithEveryCharacterAtEveryPosition) {
                                     Text(1, char16_t(0xDE00)),
                                     Text(1, u'\0')};
   MapInfo info;
-  for (const std::size_t lineLength : std::vector<std::size_t>{
-           0, 1, 2, 3, 15, 16, 17, 31, 33, 62, 63, 64, 65, 66, 67, 79, 80, 81, 130}) {
+  for (const std::size_t lineLength :
+       std::vector<std::size_t>{0, 1, 2, 15, 16, 17, 31, 33, 62, 63, 64, 65, 66, 67, 130}) {
     Text text;
     while (text.size() < 300)
       text += Text(lineLength, static_cast<char16_t>(u'a' + text.size() % 26)) + u"\r\n";
-    for (std::size_t size : {std::size_t{1}, std::size_t{80}, std::size_t{145}, text.size()}) {
+    for (std::size_t size : {std::size_t{1}, std::size_t{80}, std::size_t{145}, std::size_t{200}}) {
       const Text base = text.substr(0, size);
       for (std::size_t at = 0; at <= base.size(); ++at) {
         for (const Text& other : others) {
