@@ -395,7 +395,6 @@ void AnsiBuilder::AppendReplacingLineBreaks(std::u16string_view text, std::strin
   std::size_t unitCount = n;
   // Windows start before this.
   std::size_t limit = n >= kReach ? n - kReach + 1 : 0;
-  std::size_t window = 0;
   char* out = next_;
   char* end = end_;
   const auto makeRoom = [&] {
@@ -405,64 +404,62 @@ void AnsiBuilder::AppendReplacingLineBreaks(std::u16string_view text, std::strin
     out = next_;
     end = end_;
   };
+  // `at` is the first unit not written yet, and `out` where it goes; the window being worked
+  // through ends at `windowEnd`, its bytes from `at` on stored at `out`, its stops not yet
+  // handled in `stops`. One loop for windows and stops keeps the state in the same registers.
+  std::size_t at = 0;
+  std::size_t windowEnd = 0;
+  std::uint64_t stops = 0;
   for (;;) {
-    while (window < limit) {
-      makeRoom();
-      const char16_t* const windowUnits = units + window;
-      std::uint64_t stops = CopyWindow<true>(windowUnits, out);
-      if (stops == 0) {
-        out += kWindow;
-        window += kWindow;
-        continue;
+    if (stops == 0) {
+      if (at < windowEnd) {
+        out += windowEnd - at;
+        at = windowEnd;
       }
-      // The window's units before `from` are written; those from `from` on are at `out`. Line
-      // breaks are handled here; the first other character sends the rest of the window the
-      // slow way.
-      std::size_t from = 0;
-      do {
-        const auto stop = static_cast<std::size_t>(std::countr_zero(stops));
-        out += stop - from;
-        if (windowUnits[stop] != u'\r') {
-          from = stop;
+      if (at >= limit) {
+        if (units != in) {
+          out -= at - limit;
           break;
         }
-        if (windowUnits[stop + 1] == u'\n') {
-          std::memcpy(out, lineBreakBytes, kPaddedAscii);
-          out += lineBreakSize;
-          from = stop + 2;
-        } else {
-          *out++ = '\r';
-          from = stop + 1;
-        }
-        // The LF was the next window's first unit.
-        if (from >= kWindow) break;
-        stops &= ~std::uint64_t{0} << from;
-        makeRoom();
-        for (std::size_t k = from; k < kWindow; k += kBlock)
-          CopyBlock<true>(windowUnits + k, out + (k - from));
-      } while (stops != 0);
-      if (stops != 0 && from < kWindow) {
-        next_ = out;
-        window = ConvertSlowly(units, window + from, window + kWindow, unitCount, lineBreak);
-        out = next_;
-        end = end_;
+        limit = n - at;
+        std::fill(std::copy(in + at, in + n, lastUnits), std::end(lastUnits), u' ');
+        units = lastUnits;
+        unitCount = std::size(lastUnits);
+        at = windowEnd = 0;
         continue;
       }
-      if (from < kWindow) {
-        out += kWindow - from;
-        from = kWindow;
-      }
-      window += from;
+      makeRoom();
+      windowEnd = at + kWindow;
+      stops = CopyWindow<true>(units + at, out);
+      continue;
     }
-    if (units != in) {
-      out -= window - limit;
-      break;
+    const std::size_t i = windowEnd - kWindow + static_cast<std::size_t>(std::countr_zero(stops));
+    out += i - at;
+    if (units[i] != u'\r') {
+      // The first character outside ASCII sends the rest of the window the slow way.
+      next_ = out;
+      at = windowEnd = ConvertSlowly(units, i, windowEnd, unitCount, lineBreak);
+      out = next_;
+      end = end_;
+      stops = 0;
+      continue;
     }
-    limit = n - window;
-    std::fill(std::copy(in + window, in + n, lastUnits), std::end(lastUnits), u' ');
-    units = lastUnits;
-    unitCount = std::size(lastUnits);
-    window = 0;
+    if (units[i + 1] == u'\n') {
+      std::memcpy(out, lineBreakBytes, kPaddedAscii);
+      out += lineBreakSize;
+      at = i + 2;
+    } else {
+      *out++ = '\r';
+      at = i + 1;
+    }
+    // The LF was the next window's first unit.
+    if (at >= windowEnd) {
+      stops = 0;
+      continue;
+    }
+    stops &= ~std::uint64_t{0} << (at - (windowEnd - kWindow));
+    makeRoom();
+    for (std::size_t k = at; k < windowEnd; k += kBlock) CopyBlock<true>(units + k, out + (k - at));
   }
   next_ = out;
 }
