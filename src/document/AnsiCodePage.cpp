@@ -325,16 +325,18 @@ void AnsiBuilder::AppendJoined(const std::vector<std::u16string>& pieces,
   // reload the members, and each entry would wait for the one before.
   char* out = next_;
   char* end = end_;
-  for (std::size_t k = 0; k < pieces.size(); ++k) {
-    const char16_t* const in = pieces[k].data();
-    const std::size_t n = pieces[k].size();
+  const std::u16string* const first = pieces.data();
+  const std::u16string* const last = first + pieces.size();
+  for (const std::u16string* piece = first; piece != last; ++piece) {
+    const char16_t* const in = piece->data();
+    const std::size_t n = piece->size();
     if (static_cast<std::size_t>(end - out) < kRoom) {
       next_ = out;
       Grow(kRoom);
       out = next_;
       end = end_;
     }
-    if (k != 0) out = shortSeparator ? between.PutShort(out) : between.Put(out);
+    if (piece != first) out = shortSeparator ? between.PutShort(out) : between.Put(out);
     // Most entries are 8 to 32 characters: two overlapping loads cover them, with no loop.
     unsigned badBits = 1;
     if (n - 8 <= 8)
@@ -346,7 +348,7 @@ void AnsiBuilder::AppendJoined(const std::vector<std::u16string>& pieces,
       continue;
     }
     next_ = out;
-    Append(pieces[k]);
+    Append(*piece);
     out = next_;
     end = end_;
   }
