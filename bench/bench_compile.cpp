@@ -137,6 +137,39 @@ void Narrow(benchmark::State& state, const Case& c) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(c.outputBytes));
 }
 
+// Checking: the same narrowing, with what the compile must also learn of every character: whether
+// it is plain ASCII, and where the CRs are. A bit per unit for each block, gathered so that the
+// work is not optimised away; no branch on it. The least a conversion that looks at each character
+// and finds the line breaks costs.
+void Check(benchmark::State& state, const Case& c) {
+  const std::u16string source(c.outputBytes, u'x');
+  for (auto _ : state) {
+    auto bytes = std::make_unique_for_overwrite<char[]>(c.outputBytes);
+    unsigned stops = 0;
+#if defined(__SSE2__)
+    const char16_t* const in = source.data();
+    char* const out = bytes.get();
+    const std::size_t n = source.size();
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (std::size_t i = 0; i + 16 <= n; i += 16) {
+      const __m128i packed =
+          _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
+      const __m128i ok = _mm_andnot_si128(_mm_cmpeq_epi8(packed, cr), _mm_cmpgt_epi8(packed, zero));
+      stops |= ~static_cast<unsigned>(_mm_movemask_epi8(ok)) & 0xFFFF;
+    }
+#else
+    NarrowUnits(source.data(), source.size(), bytes.get());
+#endif
+    benchmark::DoNotOptimize(stops);
+    benchmark::DoNotOptimize(bytes.get());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(c.outputBytes));
+}
+
 // Gathering the pieces: each entry of the list, or each line of the description (found
 // beforehand), narrowed one after the other into a buffer of the file's size; no separators, no
 // search for line breaks and no checks. The least a case of many pieces costs, as each is a
@@ -158,9 +191,9 @@ void Gather(benchmark::State& state, const Case& c) {
 class CompileSummary : public SummaryReporter {
  public:
   void PrintSummary(const std::vector<Case>& cases) const {
-    std::printf("\n%-20s %12s %11s %11s %12s %10s %10s %10s %10s\n", "case", "output bytes",
-                "one pass", "plain copy", "pass / copy", "two steps", "narrowing", "gathering",
-                "layout");
+    std::printf("\n%-20s %12s %11s %11s %12s %10s %10s %10s %10s %10s\n", "case", "output bytes",
+                "one pass", "plain copy", "pass / copy", "two steps", "narrowing", "checking",
+                "gathering", "layout");
     // The fixed part of every file: a fresh form's compile, the same in every case.
     const double layout = CpuSecondsOf("compile/" + std::string(kFreshForm));
     std::vector<Goal> goals;
@@ -172,7 +205,7 @@ class CompileSummary : public SummaryReporter {
       std::printf("%-20s %12zu %6.0f MB/s %6.0f MB/s %11.2fx", c.name.c_str(), c.outputBytes,
                   bytes / onePass / 1e6, bytes / copy / 1e6, onePass / copy);
       // The other columns, as multiples of the copy too.
-      for (const char* other : {"twosteps/", "narrow/", "gather/"}) {
+      for (const char* other : {"twosteps/", "narrow/", "check/", "gather/"}) {
         if (const double seconds = CpuSecondsOf(other + c.name); seconds > 0)
           std::printf(" %9.2fx", seconds / copy);
         else
@@ -207,6 +240,7 @@ int main(int argc, char** argv) {
     add("twosteps/" + c.name, [&c](benchmark::State& s) { CompileCase<CompileThenConvert>(s, c); });
     add("copy/" + c.name, [&c](benchmark::State& s) { PlainCopy(s, c); });
     add("narrow/" + c.name, [&c](benchmark::State& s) { Narrow(s, c); });
+    add("check/" + c.name, [&c](benchmark::State& s) { Check(s, c); });
     add("gather/" + c.name, [&c](benchmark::State& s) { Gather(s, c); });
   }
   // The order is random unless the command line says otherwise.
