@@ -320,7 +320,8 @@ void AnsiBuilder::AppendJoined(const std::vector<std::u16string>& pieces,
                                std::string_view separator) {
   const PaddedAscii between(separator);
   const bool shortSeparator = separator.size() <= kBlock;
-  constexpr std::size_t kRoom = kPaddedAscii + 2 * kBlock;
+  // The separator and an entry of up to 32 characters; longer ones make their own room.
+  const std::size_t room = between.Room() + 2 * kBlock;
   // The loop's state is kept in locals: stores through `out` would otherwise make the compiler
   // reload the members, and each entry would wait for the one before.
   char* out = next_;
@@ -330,12 +331,7 @@ void AnsiBuilder::AppendJoined(const std::vector<std::u16string>& pieces,
   for (const std::u16string* piece = first; piece != last; ++piece) {
     const char16_t* const in = piece->data();
     const std::size_t n = piece->size();
-    if (static_cast<std::size_t>(end - out) < kRoom) {
-      next_ = out;
-      Grow(kRoom);
-      out = next_;
-      end = end_;
-    }
+    Room(out, end, room);
     if (piece != first) out = shortSeparator ? between.PutShort(out) : between.Put(out);
     // Most entries are 8 to 32 characters: two overlapping loads cover them, with no loop.
     unsigned badBits = 1;
@@ -399,13 +395,6 @@ void AnsiBuilder::AppendReplacingLineBreaks(std::u16string_view text, std::strin
   std::size_t limit = n >= kReach ? n - kReach + 1 : 0;
   char* out = next_;
   char* end = end_;
-  const auto makeRoom = [&] {
-    if (static_cast<std::size_t>(end - out) >= kRoom) return;
-    next_ = out;
-    Grow(kRoom);
-    out = next_;
-    end = end_;
-  };
   // `at` is the first unit not written yet, and `out` where it goes; the window being worked
   // through ends at `windowEnd`, its bytes from `at` on stored at `out`, its stops not yet
   // handled in `stops`. One loop for windows and stops keeps the state in the same registers.
@@ -430,7 +419,7 @@ void AnsiBuilder::AppendReplacingLineBreaks(std::u16string_view text, std::strin
         at = windowEnd = 0;
         continue;
       }
-      makeRoom();
+      Room(out, end, kRoom);
       windowEnd = at + kWindow;
       stops = CopyWindow<true>(units + at, out);
       continue;
@@ -460,7 +449,7 @@ void AnsiBuilder::AppendReplacingLineBreaks(std::u16string_view text, std::strin
       continue;
     }
     stops &= ~std::uint64_t{0} << (at - (windowEnd - kWindow));
-    makeRoom();
+    Room(out, end, kRoom);
     for (std::size_t k = at; k < windowEnd; k += kBlock) CopyBlock<true>(units + k, out + (k - at));
   }
   next_ = out;

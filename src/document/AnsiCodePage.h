@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -85,11 +86,13 @@ class AnsiBuilder {
     static constexpr char kSpaces[kLabelRoom + 1] =
         "                                                ";
     Room(kLabelRoom + 2 + value.size() + 2);
-    // Through a local: every store through the buffer could otherwise change next_.
+    // Through a local: every store through the buffer could otherwise change next_. The sizes are
+    // constants where the form's labels are written, so the limits cost nothing there.
     char* out = next_;
+    const std::size_t labelSize = std::min(label.size(), kLabelRoom);
     std::memcpy(out, kSpaces, kLabelRoom);
-    if (!label.empty()) std::memcpy(out, label.data(), label.size());
-    out += width > label.size() ? width : label.size();
+    if (labelSize != 0) std::memcpy(out, label.data(), labelSize);
+    out += std::min(std::max(width, labelSize), kLabelRoom);
     std::memcpy(out, ": ", 2);
     out += 2;
     if (value.empty()) {
@@ -122,6 +125,15 @@ class AnsiBuilder {
   void AppendValueLine(std::u16string_view value);
   void Room(std::size_t bytes) {
     if (static_cast<std::size_t>(end_ - next_) < bytes) Grow(bytes);
+  }
+  // The same for a loop that keeps its write position and the buffer's end in locals `out` and
+  // `end`, which it updates.
+  void Room(char*& out, char*& end, std::size_t bytes) {
+    if (static_cast<std::size_t>(end - out) >= bytes) return;
+    next_ = out;
+    Grow(bytes);
+    out = next_;
+    end = end_;
   }
   void Grow(std::size_t bytes);
   void Replaced(char32_t c);
