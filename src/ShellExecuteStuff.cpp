@@ -9,8 +9,10 @@
 #include <QWidget>
 
 #ifdef _WIN32
-#include <shellapi.h>
+// clang-format off: shellapi.h needs the types windows.h declares.
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 #else
 #include <signal.h>
 #include <spawn.h>

@@ -21,10 +21,19 @@ BufferPtr AllocateBuffer(std::size_t bytes) {
   void* data = nullptr;
   if (bytes >= kLargeBuffer) {
     const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+#if defined(_WIN32)
+    data = _aligned_malloc(rounded, kHugePage);
+#else
     data = std::aligned_alloc(kHugePage, rounded);
+#endif
     if (data) AdviseHugePages(data, rounded);
   } else {
+#if defined(_WIN32)
+    // Alignment of a pointer, as malloc gives it: the one deleter frees both kinds.
+    data = _aligned_malloc(bytes == 0 ? 1 : bytes, alignof(std::max_align_t));
+#else
     data = std::malloc(bytes == 0 ? 1 : bytes);
+#endif
   }
   if (!data) throw std::bad_alloc();
   return BufferPtr(static_cast<char*>(data));

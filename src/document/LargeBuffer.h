@@ -4,10 +4,20 @@
 #include <cstdlib>
 #include <memory>
 
+#if defined(_WIN32)
+#include <malloc.h>
+#endif
+
 namespace quillory {
 
+// The Windows C runtime has no aligned_alloc: its aligned memory comes from _aligned_malloc and must
+// go back through _aligned_free, so every buffer is allocated that way there and freed to match.
 struct FreeBuffer {
+#if defined(_WIN32)
+  void operator()(char* data) const { _aligned_free(data); }
+#else
   void operator()(char* data) const { std::free(data); }
+#endif
 };
 using BufferPtr = std::unique_ptr<char[], FreeBuffer>;
 

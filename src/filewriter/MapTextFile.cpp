@@ -16,6 +16,8 @@
 #include "QuilloryConfig.h"
 
 #ifdef _WIN32
+#include <windows.h>
+
 #include <QDateTime>
 #include <QSaveFile>
 #else
@@ -59,17 +61,47 @@ bool WriteWhole(QSaveFile& file, std::string_view bytes) {
   return file.flush() || file.flush();
 }
 
+const wchar_t* Wide(const QString& text) { return reinterpret_cast<const wchar_t*>(text.utf16()); }
+
+bool IsReadOnly(const QString& path) {
+  const DWORD attributes = GetFileAttributesW(Wide(QDir::toNativeSeparators(path)));
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+         !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Another program that holds the file open without letting it be deleted stops the replace; Qt
+// reports that only as "Access denied".
+bool IsHeldOpenElsewhere(const QString& path) {
+  const HANDLE handle =
+      CreateFileW(Wide(QDir::toNativeSeparators(path)), DELETE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    CloseHandle(handle);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+QString WindowsReason(const QString& path, const QString& reason) {
+  if (IsHeldOpenElsewhere(path))
+    return QStringLiteral("another program has the file open and does not let it be replaced (%1)")
+        .arg(reason);
+  return reason;
+}
+
 // QSaveFile on Windows flushes the file to the disk before it moves it into place.
 std::optional<QString> WriteBytes(const QString& path, std::string_view bytes, FileStamp* stamp) {
+  if (IsReadOnly(path)) return QStringLiteral("the file is read-only");
   QSaveFile file(path);
   file.setDirectWriteFallback(false);
-  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+  if (!file.open(QIODevice::WriteOnly)) return WindowsReason(path, file.errorString());
   if (!WriteWhole(file, bytes)) {
     const QString reason = file.errorString();
     file.cancelWriting();
     return reason;
   }
-  if (!file.commit()) return file.errorString();
+  if (!file.commit()) return WindowsReason(path, file.errorString());
   *stamp = StampOf(QFileInfo(path));
   return std::nullopt;
 }

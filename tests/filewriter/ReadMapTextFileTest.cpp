@@ -1,10 +1,13 @@
 #include "ReadMapTextFile.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +15,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "MapInfoPrinter.h"
 #include "MapText.h"
@@ -39,6 +43,16 @@ struct Refusal {
   const char* reason;
 };
 
+// The system's own words for a missing file. Windows and wine word it each their own way, so there
+// only some reason must follow the path.
+#if defined(_WIN32)
+constexpr char kMissingReason[] = "\": ";
+constexpr char kMissingFolderReason[] = "\": ";
+#else
+constexpr char kMissingReason[] = "No such file or directory";
+constexpr char kMissingFolderReason[] = "No such file or directory";
+#endif
+
 std::ostream& operator<<(std::ostream& out, const Refusal& refusal) { return out << refusal.name; }
 
 class RefusedFile : public testing::TestWithParam<Refusal> {};
@@ -56,39 +70,49 @@ TEST_P(RefusedFile, NamesThePathAndTheReason) {
       << result.message.toStdString();
 }
 
+std::vector<Refusal> Refusals() {
+  std::vector<Refusal> rows{
+      Refusal{"Missing", [](const QString& folder) { return folder + "/missing.txt"; },
+              kMissingReason},
+      Refusal{"InMissingFolder", [](const QString& folder) { return folder + "/no/map.txt"; },
+              kMissingFolderReason},
+      Refusal{"Folder",
+              [](const QString& folder) {
+                QDir(folder).mkdir("maps.txt");
+                return folder + "/maps.txt";
+              },
+              "It is a folder"},
+      Refusal{"HoldsNul",
+              [](const QString& folder) {
+                const QString path = folder + "/binary.txt";
+                WriteFile(path, QByteArray("Title : Keep\r\n\0rest\r\n", 20));
+                return path;
+              },
+              "not a text file: it holds NUL bytes"}};
+#if !defined(_WIN32)
+  // Windows has no named pipes or devices among its files.
+  rows.push_back(
+      // A pipe with no writer: opening it must not wait for one.
+      Refusal{"Pipe",
+              [](const QString& folder) {
+                const QString path = folder + "/pipe.txt";
+                EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+                return path;
+              },
+              "not a regular file"});
+  rows.push_back(Refusal{"Device", [](const QString&) { return QStringLiteral("/dev/zero"); },
+                         "not a regular file"});
+#endif
+  return rows;
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    ReadMapTextFile, RefusedFile,
-    testing::Values(Refusal{"Missing",
-                            [](const QString& folder) { return folder + "/missing.txt"; },
-                            "No such file or directory"},
-                    Refusal{"InMissingFolder",
-                            [](const QString& folder) { return folder + "/no/map.txt"; },
-                            "No such file or directory"},
-                    Refusal{"Folder",
-                            [](const QString& folder) {
-                              QDir(folder).mkdir("maps.txt");
-                              return folder + "/maps.txt";
-                            },
-                            "It is a folder"},
-                    // A pipe with no writer: opening it must not wait for one.
-                    Refusal{"Pipe",
-                            [](const QString& folder) {
-                              const QString path = folder + "/pipe.txt";
-                              EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-                              return path;
-                            },
-                            "not a regular file"},
-                    Refusal{"Device", [](const QString&) { return QStringLiteral("/dev/zero"); },
-                            "not a regular file"},
-                    Refusal{"HoldsNul",
-                            [](const QString& folder) {
-                              const QString path = folder + "/binary.txt";
-                              WriteFile(path, QByteArray("Title : Keep\r\n\0rest\r\n", 20));
-                              return path;
-                            },
-                            "not a text file: it holds NUL bytes"}),
+    ReadMapTextFile, RefusedFile, testing::ValuesIn(Refusals()),
     [](const testing::TestParamInfo<Refusal>& row) { return row.param.name; });
 
+#if !defined(_WIN32)
+// Windows keeps no permission bits that forbid reading; a file there is unreadable through its
+// access control list, which the program reads through the same call as any other failure.
 // Root reads every file whatever its permission bits say, so as root the read runs in a child
 // process switched to nobody (all ids, so no capability is left), which sends back what it got.
 FileReadResult ReadAsNonRoot(const QString& path) {
@@ -138,6 +162,8 @@ TEST(ReadMapTextFile, RefusesAFileItMayNotRead) {
       << result.message.toStdString();
 }
 
+#endif
+
 TEST(ReadMapTextFile, GivesWhatTheReaderGivesForTheFilesBytes) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -151,10 +177,15 @@ TEST(ReadMapTextFile, GivesWhatTheReaderGivesForTheFilesBytes) {
   while (large.size() < 300'000) large += "Difficulty Settings : hard\r\n";
   const QString path = dir.filePath("large.txt");
   WriteFile(path, QByteArray::fromStdString(large));
+  QStringList names{path};
+#if !defined(_WIN32)
+  // On Windows QFile::link makes a shortcut, which is a file of its own, not a link.
   const QString link = dir.filePath("link.txt");
   ASSERT_TRUE(QFile::link(path, link));
+  names << link;
+#endif
 
-  for (const QString& name : {path, link}) {
+  for (const QString& name : names) {
     const FileReadResult result = ReadMapTextFile(name);
     ASSERT_TRUE(result.ok) << result.message.toStdString();
     EXPECT_TRUE(result.message.isEmpty());
