@@ -18,3 +18,6 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/WineRun.in ${CMAKE_BINARY_DIR}/wine-run
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                 WORLD_READ WORLD_EXECUTE @ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
+# Qt Test's plain text goes to the debugger, not to standard output, when no console window shows
+# it (as under wine): the tests write TAP to standard output instead.
+set(qt_test_args -tap)

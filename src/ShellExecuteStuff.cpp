@@ -9,10 +9,10 @@
 #include <QWidget>
 
 #ifdef _WIN32
-// clang-format off: shellapi.h needs the types windows.h declares.
+// windows.h first, in a block of its own: shellapi.h needs the types it declares.
 #include <windows.h>
+
 #include <shellapi.h>
-// clang-format on
 #else
 #include <signal.h>
 #include <spawn.h>

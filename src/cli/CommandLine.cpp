@@ -23,6 +23,7 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #endif
 
 namespace quillory {
@@ -36,10 +37,38 @@ constexpr std::size_t kShown = 20;
 
 const QString kStandardOutput = QStringLiteral("standard output");
 
+#ifdef _WIN32
+// The program is a window program, which Windows starts with no console: the command line prints
+// to the console it was started from, where its standard streams are not redirected elsewhere.
+void AttachToParentConsole() {
+  const bool outMissing = !GetStdHandle(STD_OUTPUT_HANDLE);
+  const bool errMissing = !GetStdHandle(STD_ERROR_HANDLE);
+  if (!outMissing && !errMissing) return;
+  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  if (outMissing && std::freopen("CONOUT$", "w", stdout)) std::setvbuf(stdout, nullptr, _IONBF, 0);
+  if (errMissing && std::freopen("CONOUT$", "w", stderr)) std::setvbuf(stderr, nullptr, _IONBF, 0);
+}
+
+// A console shows UTF-16 whatever its code page; a file or a pipe gets UTF-8, with the line ends
+// as written (the streams are binary).
+void Print(std::FILE* stream, const QString& text) {
+  const HANDLE handle = GetStdHandle(stream == stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (handle && GetConsoleMode(handle, &mode)) {
+    std::fflush(stream);
+    DWORD written = 0;
+    WriteConsoleW(handle, text.utf16(), static_cast<DWORD>(text.size()), &written, nullptr);
+    return;
+  }
+  const QByteArray bytes = text.toUtf8();
+  std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+}
+#else
 void Print(std::FILE* stream, const QString& text) {
   const QByteArray bytes = text.toLocal8Bit();
   std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
 }
+#endif
 
 void PrintError(const QString& message) {
   Print(stderr,
@@ -102,9 +131,6 @@ std::optional<Text> CompileDate() {
 int WriteStandardOutput(const MapInfo& info, std::u16string_view date) {
   try {
     const AnsiText ansi = CompileAnsiMapText(info, date, ProgramVersion, HomePageAddress);
-#ifdef _WIN32
-    _setmode(_fileno(stdout), _O_BINARY);  // The file's own CR LF, not a translation of them.
-#endif
     std::fwrite(ansi.bytes.data(), 1, ansi.bytes.size(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
       PrintError(QStringLiteral("Could not write %1: %2")
@@ -171,6 +197,12 @@ bool WantsCommandLine(int argc, char* argv[]) {
 }
 
 int RunCommandLine(int argc, char* argv[]) {
+#ifdef _WIN32
+  AttachToParentConsole();
+  // Binary: a compile's own CR LF goes out as it is, and so does every other line end.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
   try {
     const QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quillory"));

@@ -10,8 +10,9 @@
 
 namespace quillory {
 
-// The Windows C runtime has no aligned_alloc: its aligned memory comes from _aligned_malloc and must
-// go back through _aligned_free, so every buffer is allocated that way there and freed to match.
+// The Windows C runtime has no aligned_alloc: its aligned memory comes from _aligned_malloc and
+// must go back through _aligned_free, so every buffer is allocated that way there and freed to
+// match.
 struct FreeBuffer {
 #if defined(_WIN32)
   void operator()(char* data) const { _aligned_free(data); }

@@ -72,10 +72,9 @@ bool IsReadOnly(const QString& path) {
 // Another program that holds the file open without letting it be deleted stops the replace; Qt
 // reports that only as "Access denied".
 bool IsHeldOpenElsewhere(const QString& path) {
-  const HANDLE handle =
-      CreateFileW(Wide(QDir::toNativeSeparators(path)), DELETE,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = CreateFileW(Wide(QDir::toNativeSeparators(path)), DELETE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle != INVALID_HANDLE_VALUE) {
     CloseHandle(handle);
     return false;

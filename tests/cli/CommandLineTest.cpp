@@ -183,6 +183,16 @@ struct Failure {
 
 std::ostream& operator<<(std::ostream& out, const Failure& failure) { return out << failure.name; }
 
+// The system's words for a missing file: Windows and wine each word it their own way, so there only
+// some reason must follow the path.
+#if defined(_WIN32)
+constexpr char kNoSuchFile[] = "\": ";
+#define kNoSuchFolderOut "nodir\\out.txt"
+#else
+constexpr char kNoSuchFile[] = "No such file or directory";
+#define kNoSuchFolderOut "nodir/out.txt"
+#endif
+
 class CommandLineFailure : public CommandLine, public testing::WithParamInterface<Failure> {};
 
 TEST_P(CommandLineFailure, ExitsWithItsStatusAndSaysWhy) {
@@ -203,13 +213,13 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--compile", "missing.txt", "--output", "out.txt"},
                 kEpoch,
                 1,
-                {"\"missing.txt\"", "No such file or directory"}},
+                {"\"missing.txt\"", kNoSuchFile}},
         Failure{"InputIsAFolder", {"--compile", "."}, kEpoch, 1, {"\".\"", "folder"}},
         Failure{"OutputInMissingFolder",
                 {"--compile", "in.txt", "--output", "nodir/out.txt"},
                 kEpoch,
                 1,
-                {"\"nodir/out.txt\"", "No such file or directory"}},
+                {"\"" kNoSuchFolderOut "\"", kNoSuchFile}},
         Failure{"UnknownOption",
                 {"--compile", "in.txt", "--output", "out.txt", "--bogus"},
                 kEpoch,

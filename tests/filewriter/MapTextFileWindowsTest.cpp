@@ -95,25 +95,24 @@ TEST_P(RefusedWrite, KeepsTheOldFileWholeAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     WriteMapTextFile, RefusedWrite,
-    testing::Values(
-        Refusal{"ReadOnlyFile",
-                [](const QString&, const QString& target) -> Hold {
-                  if (!SetFileAttributesW(Wide(QDir::toNativeSeparators(target)),
-                                          FILE_ATTRIBUTE_READONLY))
-                    return nullptr;
-                  return std::make_shared<int>();
-                },
-                "read-only"},
-        // Open elsewhere with no sharing at all, as an editor holding the file would.
-        Refusal{"LockedFile",
-                [](const QString&, const QString& target) -> Hold {
-                  HANDLE handle =
-                      CreateFileW(Wide(QDir::toNativeSeparators(target)), GENERIC_READ, 0,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-                  if (handle == INVALID_HANDLE_VALUE) return nullptr;
-                  return Handle(handle);
-                },
-                "another program"}),
+    testing::Values(Refusal{"ReadOnlyFile",
+                            [](const QString&, const QString& target) -> Hold {
+                              if (!SetFileAttributesW(Wide(QDir::toNativeSeparators(target)),
+                                                      FILE_ATTRIBUTE_READONLY))
+                                return nullptr;
+                              return std::make_shared<int>();
+                            },
+                            "read-only"},
+                    // Open elsewhere with no sharing at all, as an editor holding the file would.
+                    Refusal{"LockedFile",
+                            [](const QString&, const QString& target) -> Hold {
+                              HANDLE handle = CreateFileW(Wide(QDir::toNativeSeparators(target)),
+                                                          GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+                              if (handle == INVALID_HANDLE_VALUE) return nullptr;
+                              return Handle(handle);
+                            },
+                            "another program"}),
     [](const testing::TestParamInfo<Refusal>& row) { return row.param.name; });
 
 // UTF-16 names all the way down: characters of no code page, in the folder and in the file name.

@@ -106,9 +106,8 @@ std::vector<Refusal> Refusals() {
   return rows;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ReadMapTextFile, RefusedFile, testing::ValuesIn(Refusals()),
-    [](const testing::TestParamInfo<Refusal>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(ReadMapTextFile, RefusedFile, testing::ValuesIn(Refusals()),
+                         [](const testing::TestParamInfo<Refusal>& row) { return row.param.name; });
 
 #if !defined(_WIN32)
 // Windows keeps no permission bits that forbid reading; a file there is unreadable through its

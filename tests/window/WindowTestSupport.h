@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -60,6 +62,39 @@ inline void WriteFile(const QString& path, const QByteArray& bytes) {
   file.write(bytes);
 }
 
+#if defined(_WIN32)
+// A stand-in for the programs Windows opens text files, web addresses and mail links with: the
+// test program StandInOpener.cpp, registered for the current user as their shell's open command.
+// Each call leaves a folder with its arguments, its working folder and the content of the file it
+// was given at the moment it ran. With an `exitStatus` other than 0 the registered program is one
+// that does not exist, so the shell finds nothing to open the target with.
+class StandInOpener {
+ public:
+  explicit StandInOpener(int exitStatus = 0) {
+    const QString program = QDir::toNativeSeparators(
+        QFileInfo(exitStatus == 0 ? QUILLORY_STANDIN_OPENER : "C:/no-such-opener.exe")
+            .absoluteFilePath());
+    const QString command = QLatin1Char('"') + program + QStringLiteral("\" \"%1\"");
+    // The machine's classes, which wine reads before the user's: the test's own prefix.
+    QSettings classes(kClasses, QSettings::NativeFormat);
+    for (const QString& key : kKeys) {
+      old_ << classes.value(key);
+      classes.setValue(key, key == kKeys.front() ? QStringLiteral("QuilloryStandIn") : command);
+    }
+    classes.sync();
+    qputenv("OPENER_CALLS", QFile::encodeName(QDir::toNativeSeparators(calls_.path())));
+  }
+  ~StandInOpener() {
+    QSettings classes(kClasses, QSettings::NativeFormat);
+    for (qsizetype i = 0; i < kKeys.size(); ++i) {
+      if (old_[i].isValid())
+        classes.setValue(kKeys[i], old_[i]);
+      else
+        classes.remove(kKeys[i]);
+    }
+    qunsetenv("OPENER_CALLS");
+  }
+#else
 // A stand-in for xdg-open, first on PATH: each call leaves a folder with its arguments, its
 // working folder and the content of the file it was given at the moment it ran. It then exits with
 // `exitStatus`, as the real one does when it finds nothing to open a file with (3) or fails (4).
@@ -86,6 +121,8 @@ class StandInOpener {
     qunsetenv("OPENER_CALLS");
   }
 
+#endif
+
   struct Call {
     QStringList args;
     QString folder;
@@ -101,15 +138,31 @@ class StandInOpener {
       if (!QFile::exists(call + QStringLiteral("/done"))) continue;
       QString args = QString::fromLocal8Bit(Contents(call + QStringLiteral("/args")));
       args.chop(1);
-      calls << Call{args.split(QLatin1Char('\n')),
-                    QString::fromLocal8Bit(Contents(call + QStringLiteral("/cwd"))).trimmed(),
+      QString folder = QString::fromLocal8Bit(Contents(call + QStringLiteral("/cwd"))).trimmed();
+#if defined(_WIN32)
+      // The stand-in writes what Windows gave it: native separators, the folder as named.
+      args = QDir::fromNativeSeparators(args);
+      folder = QDir(QDir::fromNativeSeparators(folder)).canonicalPath();
+#endif
+      calls << Call{args.split(QLatin1Char('\n')), folder,
                     Contents(call + QStringLiteral("/content"))};
     }
     return calls;
   }
 
  private:
+#if defined(_WIN32)
+  static constexpr char kClasses[] = "HKEY_LOCAL_MACHINE\\Software\\Classes";
+  // What .txt files are, then the open command of each kind of target.
+  static inline const QStringList kKeys{
+      QStringLiteral(".txt/Default"), QStringLiteral("QuilloryStandIn/shell/open/command/Default"),
+      QStringLiteral("http/shell/open/command/Default"),
+      QStringLiteral("https/shell/open/command/Default"),
+      QStringLiteral("mailto/shell/open/command/Default")};
+  QVariantList old_;
+#else
   QTemporaryDir bin_;
-  QTemporaryDir calls_;
   QByteArray oldPath_;
+#endif
+  QTemporaryDir calls_;
 };

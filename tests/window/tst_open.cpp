@@ -165,7 +165,14 @@ class OpenTest : public QObject {
   QTemporaryDir dir_;
   QTemporaryDir home_;
   QString In(const char* name) const { return dir_.filePath(QLatin1String(name)); }
+#if defined(_WIN32)
+  // Windows keeps the documents folder in the profile, not below HOME: the wine prefix's own.
+  QString Documents() const {
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  }
+#else
   QString Documents() const { return home_.filePath(QStringLiteral("Documents")); }
+#endif
 };
 
 void OpenTest::initTestCase() {

@@ -31,10 +31,36 @@ QList<QMessageBox*> MessageBoxes() {
 
 }  // namespace
 
+#if defined(_WIN32)
+// The shell opens only files that are there: each row's file is made in a folder of its own.
+QString Made(const QString& name) {
+  static QTemporaryDir folder(QDir::current().filePath(QStringLiteral("shell-XXXXXX")));
+  const QString path = folder.filePath(name);
+  WriteFile(path, "Title : Castle\r\n");
+  return path;
+}
+#endif
+
 void ShellTest::opensTargetAsOneArgument_data() {
   QTest::addColumn<QString>("target");
   QTest::addColumn<QString>("argument");
   const QDir here = QDir::current();
+#if defined(_WIN32)
+  QTest::newRow("web address") << "https://quillory.example.org/?a=1&b=2"
+                               << "https://quillory.example.org/?a=1&b=2";
+  QTest::newRow("mail link") << "mailto:author@quillory.example.org"
+                             << "mailto:author@quillory.example.org";
+  const QString spaced = Made(QStringLiteral("a map.txt"));
+  QTest::newRow("absolute path") << spaced << spaced;
+  const QString named = Made(QString::fromUtf16(u"\u0141\u00f3d\u017a \u5730\u56fe.txt"));
+  QTest::newRow("name of no code page") << named << named;
+  const QString relative = Made(QStringLiteral("castle.txt"));
+  QTest::newRow("relative path") << here.relativeFilePath(relative) << relative;
+  const QString option = Made(QStringLiteral("-n.txt"));
+  QTest::newRow("looks like an option") << here.relativeFilePath(option) << option;
+  const QString command = Made(QStringLiteral("x& echo injected.txt"));
+  QTest::newRow("looks like a command") << here.relativeFilePath(command) << command;
+#else
   QTest::newRow("web address") << "https://quillory.example.org/?a=1&b=2"
                                << "https://quillory.example.org/?a=1&b=2";
   QTest::newRow("mail link") << "mailto:author@quillory.example.org"
@@ -45,6 +71,7 @@ void ShellTest::opensTargetAsOneArgument_data() {
   QTest::newRow("looks like an option") << "-n.txt" << here.absoluteFilePath("-n.txt");
   QTest::newRow("looks like a command")
       << "x; touch injected" << here.absoluteFilePath("x; touch injected");
+#endif
 }
 
 void ShellTest::opensTargetAsOneArgument() {
@@ -79,7 +106,14 @@ void ShellTest::nothingOpenedGivesOneMessage() {
   std::optional<StandInOpener> opener;
   QTemporaryDir emptyBin;
   const QByteArray path = qgetenv("PATH");
+#if defined(_WIN32)
+  // The shell finds the program registered for the target, not one on PATH: a missing program
+  // stands for both.
+  opener.emplace(status == 0 ? 1 : status);
+  if (false)
+#else
   if (status < 0)
+#endif
     qputenv("PATH", QFile::encodeName(emptyBin.path()));
   else
     opener.emplace(status);
