@@ -136,9 +136,13 @@ class StandInOpener {
     for (const QString& name : dir.entryList({QStringLiteral("call.*")}, QDir::Dirs)) {
       const QString call = dir.filePath(name);
       if (!QFile::exists(call + QStringLiteral("/done"))) continue;
+#if defined(_WIN32)
+      QString args = QString::fromUtf8(Contents(call + QStringLiteral("/args")));
+#else
       QString args = QString::fromLocal8Bit(Contents(call + QStringLiteral("/args")));
+#endif
       args.chop(1);
-      QString folder = QString::fromLocal8Bit(Contents(call + QStringLiteral("/cwd"))).trimmed();
+      QString folder = QString::fromUtf8(Contents(call + QStringLiteral("/cwd"))).trimmed();
 #if defined(_WIN32)
       // The stand-in writes what Windows gave it: native separators, the folder as named.
       args = QDir::fromNativeSeparators(args);

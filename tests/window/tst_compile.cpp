@@ -503,6 +503,9 @@ void CompileTest::displayThatOpensNothingIsReported() {
 
 // Quotes are part of a typed name, not a list of names.
 void CompileTest::typedNameKeepsItsQuotes() {
+#if defined(_WIN32)
+  QSKIP("Windows file names cannot hold a quote");
+#endif
   Window win;
   const QString path = In("say \"hi\".txt");
   win.CompileAs(path);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -188,6 +189,12 @@ void MainWindowTest::windowIsFixedAndCentred() {
 void MainWindowTest::layoutShowsEveryTextWithoutOverlap() {
   ShownWindow win;
   frmMain& w = win.w;
+#if defined(_WIN32)
+  // The layout is measured for the window's own font, which every Windows has; under wine a
+  // taller stand-in takes its place.
+  if (QFontInfo(w.font()).family() != w.font().family())
+    QSKIP("the window's font is not installed here; the layout is measured for it alone");
+#endif
   auto* tabs = w.findChild<TabControl*>("SSTab1");
   QTabBar* strip = tabs->tabBar();
 

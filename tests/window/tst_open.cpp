@@ -145,6 +145,19 @@ QString Canonical(const QString& folder) { return QFileInfo(folder).canonicalFil
 
 }  // namespace
 
+// Names with markup in them, so that a message showing one as rich text would be seen. Windows
+// names hold no '<': there an entity stands in for it. Windows and wine word a missing file each
+// their own way, so there only some reason must follow the path.
+#if defined(_WIN32)
+constexpr char kHandmade[] = "handmade &lt;readme&gt;.txt";
+constexpr char kPicture[] = "picture &lt;1&gt;.txt";
+constexpr char kNoSuchFile[] = "\": ";
+#else
+constexpr char kHandmade[] = "handmade <readme>.txt";
+constexpr char kPicture[] = "picture <1>.txt";
+constexpr char kNoSuchFile[] = "No such file or directory";
+#endif
+
 class OpenTest : public QObject {
   Q_OBJECT
 
@@ -281,7 +294,7 @@ void OpenTest::dragsOtherThanOneLocalFileAreNotTaken() {
 
 void OpenTest::linesMovedToTheNotesAreToldOnce() {
   // A readme filled in by hand: two lines fit no field of the form.
-  const QString path = In("handmade <readme>.txt");
+  const QString path = In(kHandmade);
   WriteFile(path,
             "Title                   : Castle\r\n"
             "Author                  : Jane Mapper\r\n"
@@ -320,10 +333,9 @@ void OpenTest::linesMovedToTheNotesAreToldOnce() {
 void OpenTest::badFileLeavesTheFormAsItWas_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<QString>("reason");
-  QTest::newRow("missing") << QStringLiteral("missing.txt")
-                           << QStringLiteral("No such file or directory");
+  QTest::newRow("missing") << QStringLiteral("missing.txt") << QString::fromLatin1(kNoSuchFile);
   QTest::newRow("folder") << QStringLiteral("a folder.txt") << QStringLiteral("It is a folder");
-  QTest::newRow("NUL bytes") << QStringLiteral("picture <1>.txt")
+  QTest::newRow("NUL bytes") << QString::fromLatin1(kPicture)
                              << QStringLiteral("It is not a text file");
 }
 

@@ -94,10 +94,19 @@ void ShellTest::opensTargetAsOneArgument() {
 void ShellTest::nothingOpenedGivesOneMessage_data() {
   QTest::addColumn<QString>("target");
   QTest::addColumn<int>("status");  // the opener's exit status; -1: there is no opener
+#if defined(_WIN32)
+  // Windows names hold no '<': markup that a rich text label would show differently instead.
+  QTest::newRow("no program for the file")
+      << QDir::toNativeSeparators(Made(QStringLiteral("&lt;b&gt;castle.txt"))) << 3;
+  QTest::newRow("the opener failed on a web address") << "https://quillory.example.org/" << 4;
+  QTest::newRow("no opener for a mail link") << "mailto:author@quillory.example.org" << -1;
+  QTest::newRow("no opener for a file") << QDir::toNativeSeparators(Made("castle.txt")) << -1;
+#else
   QTest::newRow("no program for the file") << "/tmp/<b>castle</b>.txt" << 3;
   QTest::newRow("the opener failed on a web address") << "https://quillory.example.org/" << 4;
   QTest::newRow("no opener for a mail link") << "mailto:author@quillory.example.org" << -1;
   QTest::newRow("no opener for a file") << "/tmp/castle.txt" << -1;
+#endif
 }
 
 void ShellTest::nothingOpenedGivesOneMessage() {
