@@ -1,5 +1,7 @@
 # The Windows build, cross-compiled with mingw-w64: its tests and programs run under wine, through
 # a small script that gives each the build's own wine prefix and the path to Qt's DLLs.
+# The program's icon and version resource.
+enable_language(RC)
 if(NOT CMAKE_CROSSCOMPILING)
   return()
 endif()
