@@ -32,10 +32,14 @@ configure_windows() {
     -DQUILLORY_GTEST_SOURCE=/usr/src/googletest "$@" >/dev/null
 }
 # start_wine BUILD_DIR: makes the build's wine prefix and keeps its wine server running, so that
-# the tests do not each wait for one to start. stop_wine BUILD_DIR ends that server.
+# the tests do not each wait for one to start (a server still running from an earlier run serves as
+# well). WINELOADER: the processes wine starts for itself (its services) find its loader through it.
+# stop_wine BUILD_DIR ends that server.
 start_wine() {
-  WINEPREFIX="$1/wineprefix" WINEDEBUG=-all /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
-  WINEPREFIX="$1/wineprefix" /usr/lib/wine/wineserver64 -p
+  mkdir -p "$1/wineprefix"
+  WINEPREFIX="$1/wineprefix" /usr/lib/wine/wineserver64 -p 2>/dev/null || true
+  WINEPREFIX="$1/wineprefix" WINEDEBUG=-all WINELOADER=/usr/lib/wine/wine64 \
+    /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
 }
 stop_wine() {
   WINEPREFIX="$1/wineprefix" /usr/lib/wine/wineserver64 -k 2>/dev/null || true
