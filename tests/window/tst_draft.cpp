@@ -123,6 +123,7 @@ class DraftTest : public QObject {
 
  private slots:
   void compileWritesTheFileTheFormCameFrom();
+  void aReadmeIsReplacedOnlyThroughSaveAs_data();
   void aReadmeIsReplacedOnlyThroughSaveAs();
   void draftRestoresEveryFieldAndTheFileCompileWrites_data();
   void draftRestoresEveryFieldAndTheFileCompileWrites();
@@ -131,6 +132,9 @@ class DraftTest : public QObject {
   void newAndOpenKeepTheFormBeforeAsADraft_data();
   void newAndOpenKeepTheFormBeforeAsADraft();
   void twoWindowsKeepADraftEach();
+  void formThatCannotBeKeptIsReplacedOnlyWhenTheUserSays_data();
+  void formThatCannotBeKeptIsReplacedOnlyWhenTheUserSays();
+  void draftsLiveInTheStateFolder();
   void unreadableDraftIsMovedAsideAndReported_data();
   void unreadableDraftIsMovedAsideAndReported();
   void titleAndHintFollowEveryCommand();
@@ -170,13 +174,24 @@ void DraftTest::compileWritesTheFileTheFormCameFrom() {
   QCOMPARE(Contents(c), QByteArray("someone else's text, and longer than before\r\n"));
 }
 
+void DraftTest::aReadmeIsReplacedOnlyThroughSaveAs_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::newRow("filled in by hand")
+      << QByteArray("Title : Hand made\nFilename : castle.bsp\nAuthor : Jo\n");
+  // The program's layout in UTF-8, which a compile in the code page would not keep.
+  MapInfo utf8;
+  utf8.Title = u"Hand made";
+  utf8.Filename = u"castle.bsp";
+  QTest::newRow("the program's layout in UTF-8") << "\xEF\xBB\xBF" + Compiled(utf8);
+}
+
 void DraftTest::aReadmeIsReplacedOnlyThroughSaveAs() {
+  QFETCH(QByteArray, bytes);
   QTemporaryDir compiledIn;
   QTemporaryDir readmeIn;
   const QString earlier = compiledIn.filePath(QStringLiteral("earlier.txt"));
   const QString readme = readmeIn.filePath(QStringLiteral("readme.txt"));
-  const QByteArray handWritten = "Title : Hand made\nFilename : castle.bsp\nAuthor : Jo\n";
-  WriteFile(readme, handWritten);
+  WriteFile(readme, bytes);
   ShownWindow win;
   win.CompileAs(earlier);
   win.w.OpenMapTextFile(readme);
@@ -247,12 +262,21 @@ void DraftTest::draftRestoresEveryFieldAndTheFileCompileWrites() {
            QStringLiteral("The form is as you left it on %1; New starts a new map.").arg(Today()));
   QCOMPARE(w->windowHandle()->title(), QStringLiteral("castle.txt* - QRY -- Quillory"));
   QCOMPARE(Contents(castle), castleBytes);
+  QCOMPARE(Drafts(state.path()).size(), 1);
 
-  // Compile writes it where it belongs, without a question, and the draft goes.
+  // The draft knows the file as it was written: changed since, Compile asks first.
+  WriteFile(castle, "changed by hand\r\n");
+  MessageSeen question;
   MessageSeen asked;
-  AnswerMessageBox(QMessageBox::Ok, &asked);
+  WhenModalShows<QMessageBox>([&](QMessageBox* box) {
+    question.text = box->text();
+    // Then the characters the code page lacks are listed.
+    AnswerMessageBox(QMessageBox::Ok, &asked);
+    box->button(QMessageBox::Yes)->click();
+  });
   QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cmdSave")), Qt::LeftButton);
-  QTRY_COMPARE(asked.count, 1);  // the characters the code page lacks are listed
+  QVERIFY2(question.text.contains(QLatin1String("was changed")), qPrintable(question.text));
+  QTRY_COMPARE(asked.count, 1);
   QVERIFY(Contents(castle).contains("Two bridges."));
   // The file holds '?' for them, so the draft keeps the form still.
   QCOMPARE(Drafts(state.path()).size(), 1);
@@ -337,7 +361,13 @@ void DraftTest::twoWindowsKeepADraftEach() {
   first->Type("txtMisc_0", QStringLiteral("First window"));
   second->Type("txtMisc_0", QStringLiteral("Second window"));
   QTRY_COMPARE(Drafts(state.path()).size(), 2);
-  // A draft a running window holds is not taken by another start.
+  // A draft a running window holds is not taken by another start, however long it has held it.
+  const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+  for (const QString& lock : QDir(state.path()).entryList({QStringLiteral("*.lock")})) {
+    QFile file(state.filePath(lock));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(hourAgo, QFileDevice::FileModificationTime));
+  }
   {
     const std::unique_ptr<quillory::frmMain> meanwhile = Restarted(state.path());
     QCOMPARE(meanwhile->Snapshot(), MapInfo{});
@@ -353,6 +383,42 @@ void DraftTest::twoWindowsKeepADraftEach() {
   titles.sort();
   QCOMPARE(titles, QStringList({QString(), QStringLiteral("First window"),
                                 QStringLiteral("Second window")}));
+}
+
+void DraftTest::formThatCannotBeKeptIsReplacedOnlyWhenTheUserSays_data() {
+  QTest::addColumn<bool>("replace");
+  QTest::newRow("No keeps the form") << false;
+  QTest::newRow("Yes replaces it") << true;
+}
+
+void DraftTest::formThatCannotBeKeptIsReplacedOnlyWhenTheUserSays() {
+  QFETCH(bool, replace);
+  QTemporaryDir state;
+  // A file where the drafts folder would be.
+  const QString blocked = state.filePath(QStringLiteral("drafts"));
+  WriteFile(blocked, "not a folder");
+  DraftWindow win(blocked);
+  win.Type("txtMisc_0", QStringLiteral("Unkept"));
+  QTRY_VERIFY(win.Hint().contains(blocked));
+  MessageSeen question;
+  AnswerMessageBox(replace ? QMessageBox::Yes : QMessageBox::No, &question);
+  win.Click("Command2");
+  QCOMPARE(question.count, 1);
+  QVERIFY2(question.text.contains(QLatin1String("could not be kept")), qPrintable(question.text));
+  QCOMPARE(question.defaultButton, QMessageBox::No);
+  QCOMPARE(win.w.Snapshot().Title, replace ? u"" : u"Unkept");
+}
+
+void DraftTest::draftsLiveInTheStateFolder() {
+  const QByteArray old = qgetenv("XDG_STATE_HOME");
+  qputenv("XDG_STATE_HOME", "/somewhere/state");
+  QCOMPARE(quillory::FormDraft::DefaultFolder(),
+           QStringLiteral("/somewhere/state/quillory/drafts"));
+  // A relative path is not a state folder: the default one is taken.
+  qputenv("XDG_STATE_HOME", "relative/state");
+  QCOMPARE(quillory::FormDraft::DefaultFolder(),
+           QDir::homePath() + QStringLiteral("/.local/state/quillory/drafts"));
+  qputenv("XDG_STATE_HOME", old);
 }
 
 void DraftTest::unreadableDraftIsMovedAsideAndReported_data() {
@@ -409,6 +475,9 @@ void DraftTest::titleAndHintFollowEveryCommand() {
   QTRY_COMPARE(title(), QStringLiteral("castle.txt - QRY -- Quillory"));
   QCOMPARE(Drafts(state.path()), QStringList());
 
+  // An entry added to a list is a change too.
+  win.w.AppendEntry(win.Get<quillory::ListBox>("List3"), QStringLiteral("Tower"));
+  QCOMPARE(title(), QStringLiteral("castle.txt* - QRY -- Quillory"));
   win.Type("txtMisc_0", QStringLiteral(" II"));
   win.Click("cmdSave");
   QCOMPARE(title(), QStringLiteral("castle.txt - QRY -- Quillory"));
@@ -417,6 +486,11 @@ void DraftTest::titleAndHintFollowEveryCommand() {
   AnswerMessageBox(QMessageBox::Yes);
   win.Click("cmdSave");
   QCOMPARE(title(), QStringLiteral("castle.txt - QRY -- Quillory"));
+
+  // After New, Save As suggests the new map's own name, beside the last file.
+  win.Click("Command2");
+  win.Type("txtMisc_1", QStringLiteral("tower.bsp"));
+  QCOMPARE(win.SaveAsStart().name, QStringLiteral("tower.txt"));
 
   win.w.OpenMapTextFile(other);
   QCOMPARE(title(), QStringLiteral("other.txt - QRY -- Quillory"));
