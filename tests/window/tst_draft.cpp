@@ -292,14 +292,19 @@ void DraftTest::draftRestoresEveryFieldAndTheFileCompileWrites() {
 }
 
 void DraftTest::crashOrEndOfSessionLeavesADraft_data() {
+#ifdef _WIN32
+  QSKIP("the signals of a POSIX session");
+#else
   QTest::addColumn<int>("signal");
   QTest::addColumn<int>("waitMs");
   QTest::newRow("SIGKILL two seconds after the change") << int(SIGKILL) << 2000;
   QTest::newRow("SIGTERM at once") << int(SIGTERM) << 0;
   QTest::newRow("SIGHUP at once") << int(SIGHUP) << 0;
+#endif
 }
 
 void DraftTest::crashOrEndOfSessionLeavesADraft() {
+#ifndef _WIN32
   QFETCH(int, signal);
   QFETCH(int, waitMs);
   QTemporaryDir state;
@@ -325,6 +330,7 @@ void DraftTest::crashOrEndOfSessionLeavesADraft() {
   MapInfo typed;
   typed.Title = u"Typed before the end";
   QCOMPARE(w->Snapshot(), typed);
+#endif
 }
 
 void DraftTest::newAndOpenKeepTheFormBeforeAsADraft_data() {
@@ -410,6 +416,9 @@ void DraftTest::formThatCannotBeKeptIsReplacedOnlyWhenTheUserSays() {
 }
 
 void DraftTest::draftsLiveInTheStateFolder() {
+#if !defined(Q_OS_UNIX) || defined(Q_OS_MACOS)
+  QSKIP("the XDG state folder is where Linux desktops keep state");
+#endif
   const QByteArray old = qgetenv("XDG_STATE_HOME");
   qputenv("XDG_STATE_HOME", "/somewhere/state");
   QCOMPARE(quillory::FormDraft::DefaultFolder(),
