@@ -129,6 +129,8 @@ class DraftTest : public QObject {
   void draftRestoresEveryFieldAndTheFileCompileWrites();
   void crashOrEndOfSessionLeavesADraft_data();
   void crashOrEndOfSessionLeavesADraft();
+  void programTakesADraftOnlyWhenStartedWithoutAFile_data();
+  void programTakesADraftOnlyWhenStartedWithoutAFile();
   void newAndOpenKeepTheFormBeforeAsADraft_data();
   void newAndOpenKeepTheFormBeforeAsADraft();
   void twoWindowsKeepADraftEach();
@@ -331,6 +333,46 @@ void DraftTest::crashOrEndOfSessionLeavesADraft() {
   typed.Title = u"Typed before the end";
   QCOMPARE(w->Snapshot(), typed);
 #endif
+}
+
+void DraftTest::programTakesADraftOnlyWhenStartedWithoutAFile_data() {
+  QTest::addColumn<bool>("withFile");
+  QTest::newRow("without a file") << false;
+  QTest::newRow("with a file") << true;
+}
+
+void DraftTest::programTakesADraftOnlyWhenStartedWithoutAFile() {
+  QFETCH(bool, withFile);
+  QTemporaryDir state;
+  const QString drafts = state.filePath(QStringLiteral("quillory/drafts"));
+  {
+    quillory::FormDraft draft(drafts);
+    QVERIFY(!draft.Write(FullForm(u"Left last time"), {}));
+  }
+  const QStringList before = Drafts(drafts);
+  QCOMPARE(before.size(), 1);
+  const QString lock = QDir(drafts).filePath(before.front().chopped(4) + QStringLiteral(".lock"));
+  const QString other = state.filePath(QStringLiteral("other.txt"));
+  WriteFile(other, Compiled(FullForm(u"Other")));
+
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
+  program.setProcessEnvironment(env);
+  program.start(QStringLiteral(QUILLORY_PROGRAM), withFile ? QStringList{other} : QStringList{});
+  QVERIFY(program.waitForStarted());
+  if (withFile) {
+    QTest::qWait(1000);
+    QVERIFY(!QFile::exists(lock));
+  } else {
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock), 10000);
+  }
+  program.terminate();
+  QVERIFY(program.waitForFinished(10000));
+  QCOMPARE(program.exitCode(), 0);
+  // The draft stays, as it was: nothing was typed.
+  QCOMPARE(Drafts(drafts), before);
+  QVERIFY(!QFile::exists(lock));
 }
 
 void DraftTest::newAndOpenKeepTheFormBeforeAsADraft_data() {
