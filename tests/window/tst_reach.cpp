@@ -12,6 +12,9 @@
 #include <QtTest>
 
 #include "CommandKeys.h"
+#include "ListBox.h"
+#include "Palettes.h"
+#include "ReadableColour.h"
 #include "ShownWindow.h"
 #include "TabControl.h"
 
@@ -49,6 +52,8 @@ class ReachTest : public QObject {
   void commandsAreOnTheStandardKeys_data();
   void commandsAreOnTheStandardKeys();
   void rightClickOffersTheCommandsWithTheirKeys();
+  void focusCueStandsOutInEveryList_data();
+  void focusCueStandsOutInEveryList();
   void droppedMapFileFillsInMapFilename_data();
   void droppedMapFileFillsInMapFilename();
 };
@@ -194,6 +199,47 @@ void ReachTest::rightClickOffersTheCommandsWithTheirKeys() {
                                  QStringLiteral("About\t") + key(CommandKeys::AboutKey())}));
   QVERIFY(!compileEnabled);
   QCOMPARE(win.Get<quillory::TabControl>("SSTab1")->currentIndex(), 3);
+}
+
+void ReachTest::focusCueStandsOutInEveryList_data() {
+  QTest::addColumn<bool>("dark");
+  QTest::addColumn<int>("entries");
+  QTest::addColumn<bool>("selected");
+  for (const bool dark : {false, true}) {
+    const char* palette = dark ? "dark" : "light";
+    QTest::addRow("%s, empty list", palette) << dark << 0 << false;
+    QTest::addRow("%s, current entry", palette) << dark << 3 << false;
+    QTest::addRow("%s, current entry selected", palette) << dark << 3 << true;
+  }
+}
+
+void ReachTest::focusCueStandsOutInEveryList() {
+  QFETCH(bool, dark);
+  QFETCH(int, entries);
+  QFETCH(bool, selected);
+  QApplication::setPalette(dark ? DarkPalette() : LightPalette());
+  {
+    ShownWindow win;
+    auto* list = win.Get<quillory::ListBox>("List1");
+    for (int i = 0; i < entries; ++i) win.w.AppendEntry(list, QStringLiteral("e"));
+    if (entries > 0) {
+      list->setCurrentRow(1, selected ? QItemSelectionModel::Select : QItemSelectionModel::Clear);
+    }
+    list->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(list->hasFocus());
+    const QImage shown = list->viewport()->grab().toImage();
+    const qreal ratio = shown.devicePixelRatio();
+    const auto at = [&](int x, int y) { return shown.pixelColor(QPoint(x, y) * ratio); };
+    const QRect row =
+        entries > 0 ? list->visualRect(list->currentIndex()) : list->viewport()->rect();
+    const int x = std::min(row.right(), list->viewport()->width()) * 3 / 4;
+    // The cue along the top of the entry (or the list) against what it surrounds.
+    const QColor cue = at(x, row.top() + 1);
+    const QColor inside = at(x, row.center().y());
+    QVERIFY2(quillory::ContrastRatio(cue, inside) >= 3.0,
+             qPrintable(QStringLiteral("cue %1 on %2").arg(cue.name(), inside.name())));
+  }
+  QApplication::setPalette(LightPalette());
 }
 
 void ReachTest::droppedMapFileFillsInMapFilename_data() {
