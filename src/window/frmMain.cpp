@@ -3,8 +3,10 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDropEvent>
 #include <QEvent>
@@ -14,20 +16,25 @@
 #include <QGroupBox>
 #include <QIcon>
 #include <QImageReader>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
+#include <QSessionManager>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTabBar>
+#include <QTime>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -36,10 +43,14 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "AccessibleNames.h"
+#include "CommandKeys.h"
 #include "EntryWidth.h"
+#include "FormDraft.h"
 #include "FormFont.h"
 #include "FrameStyle.h"
 #include "InputDialog.h"
@@ -51,6 +62,7 @@
 #include "Messages.h"
 #include "MultiLineText.h"
 #include "OpenFileDialog.h"
+#include "OpenInPieces.h"
 #include "QuilloryConfig.h"
 #include "ReadMapTextFile.h"
 #include "ReadableColour.h"
@@ -259,6 +271,15 @@ std::optional<QString> DraggedFile(const QMimeData* mime) {
   return urls.front().toLocalFile();
 }
 
+// A map, or a package of maps, by the endings the games give them.
+bool IsMapFile(const QString& path) {
+  static const QStringList endings = {
+      QStringLiteral("bsp"), QStringLiteral("map"), QStringLiteral("wad"),
+      QStringLiteral("pk3"), QStringLiteral("pk4"), QStringLiteral("pak"),
+      QStringLiteral("grp"), QStringLiteral("unr"), QStringLiteral("zip")};
+  return endings.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive);
+}
+
 // The map's file name with .txt in place of its suffix: "castle.bsp" gives "castle.txt". Only
 // the name is taken, never a folder typed before it.
 QString TextFileNameFor(const QString& mapFileName) {
@@ -268,6 +289,25 @@ QString TextFileNameFor(const QString& mapFileName) {
   const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
   if (dot > 0) name.truncate(dot);
   return name.isEmpty() ? QString() : name + QStringLiteral(".txt");
+}
+
+// "Wrote castle.txt, 2,143 bytes, 14:02": the size grouped as the user's locale groups numbers.
+QString WroteHint(const QString& path, qint64 bytes) {
+  QLocale locale;
+  locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+  return QStringLiteral("Wrote %1, %2 bytes, %3")
+      .arg(QFileInfo(path).fileName(), locale.toString(bytes),
+           QTime::currentTime().toString(QStringLiteral("HH:mm")));
+}
+
+// A form no longer needed can be many megabytes: it is given back on a thread of its own.
+void FreeInBackground(std::optional<MapInfo>& form) {
+  if (!form) return;
+  try {
+    std::thread([old = std::move(*form)] {}).detach();
+  } catch (const std::system_error&) {
+  }
+  form.reset();
 }
 
 void SetChoiceText(QComboBox* box, const Text& text) {
@@ -303,6 +343,18 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent) {
   FollowPalette();
   connect(SSTab1, &TabControl::currentChanged, this, &frmMain::BuildHiddenTabs);
   qApp->installEventFilter(this);
+
+  // Counted from the first change not yet in the draft, so that steady typing is kept too.
+  draftTimer_.setSingleShot(true);
+  draftTimer_.setInterval(1500);
+  connect(&draftTimer_, &QTimer::timeout, this, &frmMain::SaveDraft);
+}
+
+frmMain::~frmMain() {
+  if (draft_) SaveDraft();
+  // The controls are deleted after this: a list emptied on its way out is no edit.
+  if (hiddenTabsBuilt_)
+    for (ListBox* list : {List1, List2, List3}) list->model()->disconnect(this);
 }
 
 void frmMain::BuildHiddenTabs() {
@@ -328,6 +380,7 @@ void frmMain::BuildHiddenTabs() {
   setWindowIcon(ProgramIcon(devicePixelRatioF()));
   ConnectHandlers();
   ConnectKeyboard();
+  NameControls();
   setAcceptDrops(true);
   FollowPalette();
   if (front == Image1->parentWidget()) LoadAboutPictures();
@@ -382,6 +435,11 @@ void frmMain::BuildAuthorTab(QWidget* page) {
       MakeButton(Frame2, "Command5", QStringLiteral("Add..."), QStringLiteral("Add a credit"));
   cmdDel = MakeButton(Frame2, "cmdDel", QStringLiteral("Remove"),
                       QStringLiteral("Remove selected credit(s)"));
+  // Named before the tab is first painted (see NameControls).
+  const std::pair<QLabel*, QWidget*> labelled[] = {{Label1, txtMisc[0]},  {Label2, txtMisc[1]},
+                                                   {Label3, txtMisc[2]},  {Label4, txtMisc[3]},
+                                                   {Label16, txtMisc[4]}, {Label5, txtDesc}};
+  for (const auto& [label, field] : labelled) NameByLabel(label, field);
 }
 
 void frmMain::BuildTechnicalTab(QWidget* page) {
@@ -495,6 +553,15 @@ void frmMain::BuildAboutTab(QWidget* page) {
   lblOver->setAutoFillBackground(true);
   Image3 = MakePicture<LinkPicture>(page, "Image3");
 
+  lblKeys = MakeParagraph(
+      page, "lblKeys",
+      QStringLiteral("%1 opens a map text file, as a drop on the window does. %2 compiles, %3 "
+                     "compiles as a new file, %4 exits. Right-click the window for its commands.")
+          .arg(CommandKeys::KeyText(CommandKeys::OpenKey()),
+               CommandKeys::KeyText(CommandKeys::SaveKey()),
+               CommandKeys::KeyText(CommandKeys::SaveAsKey()),
+               CommandKeys::KeyText(CommandKeys::QuitKey())));
+
   Label24 = MakeParagraph(
       page, "Label24", QStringLiteral("Thanks to the Quillory art team for the program's icon."));
 }
@@ -502,15 +569,22 @@ void frmMain::BuildAboutTab(QWidget* page) {
 void frmMain::BuildCommandButtons() {
   Command2 = MakeButton(this, "Command2", QStringLiteral("&New"),
                         QStringLiteral("Create a new map text file"));
+  // The tooltips name the keys, so that they can be found from the window alone.
+  const auto withKey = [](const char* tip, const QKeySequence& key) {
+    return QStringLiteral("%1 (%2)").arg(QLatin1String(tip), CommandKeys::KeyText(key));
+  };
   Command3 = MakeButton(this, "Command3", QStringLiteral("&Compile As..."),
-                        QStringLiteral("Compile into a new file"));
+                        withKey("Compile into a new file", CommandKeys::SaveAsKey()));
   cmdSave = MakeButton(this, "cmdSave", QStringLiteral("Compile"),
-                       QStringLiteral("Compile as the last filename"));
+                       withKey("Compile as the last filename", CommandKeys::SaveKey()));
   cmdSave->setEnabled(false);
   chkDisplay = new QCheckBox(QStringLiteral("Display text file"), this);
   chkDisplay->setToolTip(QStringLiteral("Display the text file after compiling it"));
   Place(chkDisplay, "chkDisplay");
-  Command1 = MakeButton(this, "Command1", QStringLiteral("E&xit"));
+  Command1 = MakeButton(this, "Command1", QStringLiteral("E&xit"),
+                        withKey("End the program", CommandKeys::QuitKey()));
+  lblHint = Make<QLabel>(this, "lblHint");
+  lblHint->setTextFormat(Qt::PlainText);
 }
 
 // Every control with a behaviour of its own is connected here.
@@ -542,15 +616,45 @@ void frmMain::ConnectHandlers() {
     connect(c.remove, &QPushButton::clicked, this, [this, c] { RemoveSelectedEntries(c.list); });
   }
 
-  connect(Command2, &QPushButton::clicked, this, &frmMain::ClearForm);
-  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this), &QShortcut::activated, this,
-          &frmMain::OpenWithDialog);
+  connect(Command2, &QPushButton::clicked, this, [this] {
+    if (!KeepFormAside(QStringLiteral("New"))) return;
+    LetFormGo(QStringLiteral("New"));
+    filling_ = true;
+    ClearForm();
+    filling_ = false;
+    newMap_ = !lastFileName_.isEmpty();
+    nameFromMapFile_ = true;
+    Settled(Snapshot());
+  });
+  commandKeys_ = new CommandKeys(
+      this, {.open = [this] { OpenWithDialog(); },
+             .save = [this] { (cmdSave->isEnabled() ? cmdSave : Command3)->click(); },
+             .compileAs = [this] { Command3->click(); },
+             .compile = [this] { cmdSave->click(); },
+             .compileIsOn = [this] { return cmdSave->isEnabled(); },
+             .about = [this] { SSTab1->setCurrentIndex(3); },
+             .exit = [this] { Command1->click(); }});
   // The text boxes take drops of their own; a file dropped on one of them is opened all the same.
   installEventFilter(this);
   for (QWidget* control : findChildren<QWidget*>())
     if (control->acceptDrops()) control->installEventFilter(this);
-  // Nothing is asked and nothing is saved on the way out.
-  connect(Command1, &QPushButton::clicked, qApp, &QCoreApplication::quit);
+  // Nothing is asked on the way out; the draft keeps what no file has.
+  connect(Command1, &QPushButton::clicked, this, [this] {
+    SaveDraft();
+    QCoreApplication::quit();
+  });
+  // Every edit of a field, by the user or by a paste or a drop.
+  for (QLineEdit* box : findChildren<QLineEdit*>())
+    connect(box, &QLineEdit::textChanged, this, &frmMain::FormChanged);
+  for (QPlainTextEdit* box : findChildren<QPlainTextEdit*>())
+    connect(box, &QPlainTextEdit::textChanged, this, &frmMain::FormChanged);
+  for (ListBox* list : {List1, List2, List3}) {
+    QAbstractItemModel* model = list->model();
+    connect(model, &QAbstractItemModel::rowsInserted, this, &frmMain::FormChanged);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &frmMain::FormChanged);
+    connect(model, &QAbstractItemModel::modelReset, this, &frmMain::FormChanged);
+    connect(model, &QAbstractItemModel::dataChanged, this, &frmMain::FormChanged);
+  }
 
   for (QComboBox* box :
        {cboSPlayer, cboCoop, cboDM, cboBot, cboSounds, cboGraphics, cboIntended, cboMod})
@@ -602,6 +706,32 @@ void frmMain::ConnectKeyboard() {
                 lblOver->clear();
             });
   }
+}
+
+void frmMain::NameControls() {
+  // The first tab's fields were named as it was built: a label given a buddy lays itself out and
+  // paints again, which on a tab in view would cost the window's first paint that much more.
+  const std::pair<QLabel*, QWidget*> labelled[] = {
+      {Label6, cboSPlayer},   {Label7, cboCoop},      {Label8, cboDM},
+      {Label22, cboBot},      {Label9, cboSounds},    {Label10, cboGraphics},
+      {Label17, txtMax},      {Label15, txtConst[0]}, {Label14, txtConst[1]},
+      {Label12, txtConst[2]}, {Label11, txtConst[3]}, {Label18, txtConst[4]},
+      {Label13, cboIntended}, {Label23, cboMod},
+  };
+  for (const auto& [label, field] : labelled) NameByLabel(label, field);
+  const std::pair<QGroupBox*, QWidget*> framed[] = {
+      {Frame2, List1}, {Frame5, List2}, {Frame8, List3}, {Frame6, txtNotes}, {Frame7, txtLegal}};
+  for (const auto& [frame, field] : framed) NameByFrame(frame, field);
+  // Three Add... and three Remove buttons: each is named by what it adds or removes.
+  for (QPushButton* button : {Command5, cmdDel, Command6, Command7, Command4, Command8})
+    button->setAccessibleName(button->toolTip());
+  Image2->setAccessibleName(QStringLiteral("Home page"));
+  Image2->setAccessibleDescription(
+      QStringLiteral("Opens %1 in the web browser").arg(QString::fromUtf16(HomePageAddress)));
+  Image3->setAccessibleName(QStringLiteral("E-mail the author"));
+  Image3->setAccessibleDescription(
+      QStringLiteral("Writes a mail to %1").arg(QString::fromUtf16(AuthorMailAddress)));
+  Image1->setAccessibleName(QStringLiteral("Quillory"));
 }
 
 QWidget* frmMain::FirstFieldOf(int tab) const {
@@ -727,6 +857,7 @@ void frmMain::showEvent(QShowEvent* event) {
       connect(handle, &QWindow::screenChanged, this, &frmMain::FitPicturesToScreen);
     if (!openWhenShown_.isEmpty())
       QTimer::singleShot(0, this, [this] { OpenMapTextFile(std::exchange(openWhenShown_, {})); });
+    if (restoreWhenShown_) QTimer::singleShot(0, this, &frmMain::RestoreDraft);
   }
   QWidget::showEvent(event);
 }
@@ -749,6 +880,12 @@ bool frmMain::TakeFileDrop(QEvent* event) {
   if (!path) return false;
   drop->setDropAction(Qt::CopyAction);
   drop->accept();
+  // The map itself, or the package it ships in, is not a text to read: its name is the map's
+  // file name.
+  if (IsMapFile(*path)) {
+    if (event->type() == QEvent::Drop) txtMisc[1]->setText(QFileInfo(*path).fileName());
+    return true;
+  }
   // Opened after the drop has ended: a message shown inside it would hold up the program the
   // file came from.
   if (event->type() == QEvent::Drop)
@@ -756,14 +893,62 @@ bool frmMain::TakeFileDrop(QEvent* event) {
   return true;
 }
 
+qint64& frmMain::AskBeforeOpeningOver() {
+  static qint64 bytes = 4 << 20;
+  return bytes;
+}
+
 void frmMain::OpenMapTextFile(const QString& path) {
-  const FileReadResult result = ReadMapTextFile(path);
+  // One open at a time: a drop or a key while one runs is not taken.
+  if (opening_) return;
+  const QScopedValueRollback<bool> opening(opening_, true);
+  const QFileInfo file(path);
+  if (file.isFile() && file.size() > AskBeforeOpeningOver() &&
+      !AskYesNo(this, QStringLiteral("%1 is %2; a map text file is rarely over 1 MiB. Open it "
+                                     "anyway?")
+                          .arg(file.fileName(), QLocale().formattedDataSize(
+                                                    file.size(), 0, QLocale::DataSizeIecFormat))))
+    return;
+  OpenInPieces open(this);
+  // Shared with the reading thread, which outlives a cancelled open.
+  auto read = std::make_shared<FileReadResult>();
+  if (!open.Read([read, path] { *read = ReadMapTextFile(path); })) return;
+  FileReadResult& result = *read;
   if (!result.ok) {
     ShowWarning(this, result.message);
     return;
   }
+  const QString name = file.fileName();
+  if (!KeepFormAside(name)) return;
+  // The long texts go in first, a piece at a time; until they are all in, nothing else of the
+  // form has changed, so a Cancel puts it back as it was.
+  const QScopedValueRollback<bool> filling(filling_, true);
+  BuildHiddenTabs();
+  if (!open.Fill(txtDesc, FromText(result.info.Description)) ||
+      !open.Fill(txtNotes, FromText(result.info.Notes)) ||
+      !open.Fill(txtLegal, FromText(result.info.Legal))) {
+    open.Rollback();
+    return;
+  }
   Fill(result.info);
-  lastUsedFile_ = QFileInfo(path).absoluteFilePath();
+  open.Commit();
+  filling_ = false;
+  LetFormGo(name);
+  lastUsedFile_ = file.absoluteFilePath();
+  newMap_ = false;
+  // A file of the program's own layout and code page is what Compile writes back; a readme
+  // filled in by hand (or one in UTF-8, which a compile would not keep) is replaced only through
+  // Save As, after its question.
+  const bool ownFile =
+      result.report.programLayout && result.report.encoding == TextEncoding::Windows1252;
+  nameFromMapFile_ = !ownFile;
+  if (ownFile) {
+    SetCompileTarget(lastUsedFile_);
+    lastWritten_ = CurrentStamp(lastUsedFile_);
+  } else {
+    SetCompileTarget(QString());
+  }
+  Settled(std::move(result.info));
   if (!result.report.linesMovedToNotes.empty())
     ShowInformation(this, MovedToNotesMessage(path, result.report));
 }
@@ -816,7 +1001,7 @@ QString frmMain::DialogFolder() const {
 }
 
 QString frmMain::SuggestedFileName() const {
-  if (!lastUsedFile_.isEmpty()) return QFileInfo(lastUsedFile_).fileName();
+  if (!lastUsedFile_.isEmpty() && !nameFromMapFile_) return QFileInfo(lastUsedFile_).fileName();
   return TextFileNameFor(txtMisc[1]->text());
 }
 
@@ -826,15 +1011,30 @@ void frmMain::CompileAs() {
     cmdSave->setEnabled(false);
     return;
   }
-  cmdSave->setEnabled(true);
-  lastFileName_ = *name;
+  SetCompileTarget(*name);
   // The dialog has asked before an existing file is replaced.
   lastWritten_.reset();
+  newMap_ = false;
   WriteLastFile();
 }
 
 void frmMain::CompileToLastFile() {
-  if (MayReplaceLastFile()) WriteLastFile();
+  if (newMap_) {
+    if (!AskYesNo(
+            this,
+            QStringLiteral("Write this new map over %1?").arg(QFileInfo(lastFileName_).fileName())))
+      return;
+  } else if (!MayReplaceLastFile()) {
+    return;
+  }
+  WriteLastFile();
+}
+
+void frmMain::SetCompileTarget(const QString& path) {
+  lastFileName_ = path;
+  lastWritten_.reset();
+  cmdSave->setEnabled(!path.isEmpty());
+  UpdateTitle();
 }
 
 bool frmMain::MayReplaceLastFile() {
@@ -913,21 +1113,193 @@ void frmMain::OpenLink(QObject* watched) {
 void frmMain::WriteLastFile() {
   lastUsedFile_ = lastFileName_;
   WriteResult result;
+  std::optional<MapInfo> written;
   try {
     // The snapshot copies every field, which can take more memory than there is.
-    result = WriteMapTextFile(lastFileName_, Snapshot(), TodayText());
+    written = Snapshot();
+    result = WriteMapTextFile(lastFileName_, *written, TodayText());
   } catch (const std::bad_alloc&) {
     result = WriteResult();
     result.message = NotEnoughMemoryMessage();
   }
   if (!result.ok) {
+    FreeInBackground(written);
     ShowWarning(this, result.message);
     return;
   }
   lastWritten_ = result.stamp;
+  newMap_ = false;
+  nameFromMapFile_ = false;
+  if (result.replaced.empty()) {
+    Settled(std::move(*written));
+  } else {
+    // The file holds '?' where the form holds characters the code page lacks: the form still
+    // holds something no file has, and its draft keeps it.
+    FreeInBackground(written);
+    FreeInBackground(sameAsFile_);
+    changed_ = true;
+    draftStale_ = true;
+    SaveDraft();
+  }
+  ShowHint(WroteHint(lastFileName_, result.stamp.size));
   if (!result.replaced.empty())
     ShowWarning(this, ReplacedCharactersMessage(lastFileName_, result.replaced));
   if (chkDisplay->isChecked()) OpenWithShell(lastFileName_, this);
+}
+
+void frmMain::FormChanged() {
+  if (filling_) return;
+  draftStale_ = true;
+  if (!lblHint->text().isEmpty()) ShowHint(QString());
+  if (!changed_) {
+    changed_ = true;
+    UpdateTitle();
+  }
+  if (!draftTimer_.isActive()) draftTimer_.start();
+}
+
+void frmMain::SaveDraft() {
+  draftTimer_.stop();
+  if (!draftStale_) return;
+  draftStale_ = false;
+  // The snapshot and the compile copy the form; with too little memory for that the last draft
+  // stays as it was.
+  try {
+    const MapInfo form = Snapshot();
+    changed_ = !sameAsFile_ || form != *sameAsFile_;
+    if (draft_) {
+      draftError_.clear();
+      if (!changed_)
+        draft_->Remove();
+      else if (const std::optional<QString> failed = draft_->Write(form, FileState()))
+        draftError_ = *failed;
+    }
+  } catch (const std::bad_alloc&) {
+    draftError_ = NotEnoughMemoryMessage();
+  }
+  if (!draftError_.isEmpty()) ShowHint(draftError_);
+  UpdateTitle();
+}
+
+void frmMain::Settled(MapInfo info) {
+  draftTimer_.stop();
+  draftStale_ = false;
+  FreeInBackground(sameAsFile_);
+  sameAsFile_ = std::move(info);
+  changed_ = false;
+  if (draft_) draft_->Remove();
+  UpdateTitle();
+}
+
+bool frmMain::KeepFormAside(const QString& replacedBy) {
+  if (!draft_) return true;
+  SaveDraft();
+  if (!changed_ || draftError_.isEmpty()) return true;
+  return AskYesNo(this, QStringLiteral("The form holds changes that no file has, and they could "
+                                       "not be kept as a draft:\n%1\n\nReplace the form with "
+                                       "%2 all the same?")
+                            .arg(draftError_, replacedBy));
+}
+
+void frmMain::LetFormGo(const QString& replacedBy) {
+  if (!draft_ || !changed_ || !draftError_.isEmpty()) return;
+  const QString kept = draft_->LetGo();
+  if (kept.isEmpty()) return;
+  ShowHint(QStringLiteral("The form before %1 is kept as a draft in %2; a start without a file "
+                          "brings it back.")
+               .arg(replacedBy, QDir::toNativeSeparators(kept)));
+}
+
+QJsonObject frmMain::FileState() const {
+  QJsonObject state{
+      {QStringLiteral("compileTo"), lastFileName_},
+      {QStringLiteral("newMap"), newMap_},
+      {QStringLiteral("lastUsed"), lastUsedFile_},
+      {QStringLiteral("nameFromMapFile"), nameFromMapFile_},
+  };
+  // As text: a double cannot hold every nanosecond.
+  if (lastWritten_) {
+    state.insert(QStringLiteral("writtenSize"), QString::number(lastWritten_->size));
+    state.insert(QStringLiteral("writtenNs"), QString::number(lastWritten_->modifiedNs));
+  }
+  return state;
+}
+
+void frmMain::TakeFileState(const QJsonObject& state) {
+  SetCompileTarget(state.value(QStringLiteral("compileTo")).toString());
+  newMap_ = !lastFileName_.isEmpty() && state.value(QStringLiteral("newMap")).toBool();
+  lastUsedFile_ = state.value(QStringLiteral("lastUsed")).toString();
+  nameFromMapFile_ = state.value(QStringLiteral("nameFromMapFile")).toBool();
+  bool sizeOk = false;
+  bool timeOk = false;
+  const qint64 size = state.value(QStringLiteral("writtenSize")).toString().toLongLong(&sizeOk);
+  const qint64 ns = state.value(QStringLiteral("writtenNs")).toString().toLongLong(&timeOk);
+  if (sizeOk && timeOk && !lastFileName_.isEmpty()) lastWritten_ = FileStamp{size, ns};
+}
+
+void frmMain::KeepDraftsIn(const QString& folder) {
+  draft_ = std::make_unique<FormDraft>(folder);
+  connect(qApp, &QCoreApplication::aboutToQuit, this, &frmMain::SaveDraft, Qt::UniqueConnection);
+#ifndef QT_NO_SESSIONMANAGER
+  // A logout: the session manager asks every program to keep its data first.
+  connect(qApp, &QGuiApplication::commitDataRequest, this,
+          [this](QSessionManager&) { SaveDraft(); });
+#endif
+}
+
+void frmMain::RestoreDraftWhenShown() {
+  if (shownBefore_)
+    QTimer::singleShot(0, this, &frmMain::RestoreDraft);
+  else
+    restoreWhenShown_ = true;
+}
+
+void frmMain::RestoreDraft() {
+  if (!draft_) return;
+  QStringList problems;
+  std::optional<FormDraft::Kept> kept = draft_->TakeNewest(&problems);
+  if (kept) {
+    filling_ = true;
+    Fill(kept->info);
+    filling_ = false;
+    TakeFileState(kept->state);
+    // Which file the form differs from is known; what that file holds is not.
+    FreeInBackground(sameAsFile_);
+    changed_ = true;
+    draftStale_ = false;
+    UpdateTitle();
+    const QDate saved = kept->saved.date();
+    ShowHint(QStringLiteral("The form is as you left it on %1; New starts a new map.")
+                 .arg(FromText(DateText({saved.year(), saved.month(), saved.day()},
+                                        LocaleDateSeparator().toStdU16String()))));
+  }
+  for (const QString& problem : problems) ShowWarning(this, problem);
+}
+
+void frmMain::UpdateTitle() {
+  static const QString program = QStringLiteral("QRY -- Quillory");
+  setWindowFilePath(lastFileName_);
+  if (lastFileName_.isEmpty()) {
+    setWindowTitle(program);
+    if (isWindowModified()) setWindowModified(false);
+    return;
+  }
+  setWindowTitle(QFileInfo(lastFileName_).fileName() + QStringLiteral("[*] - ") + program);
+  if (isWindowModified() != (newMap_ || changed_)) setWindowModified(newMap_ || changed_);
+}
+
+void frmMain::ShowHint(const QString& text) {
+  lblHint->setText(text);
+  lblHint->setToolTip(text);
+}
+
+void frmMain::contextMenuEvent(QContextMenuEvent* event) {
+  if (commandKeys_) commandKeys_->ShowMenu(event->globalPos());
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+  SaveDraft();
+  QWidget::closeEvent(event);
 }
 
 }  // namespace quillory

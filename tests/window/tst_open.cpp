@@ -88,31 +88,6 @@ QByteArray Compiled(const MapInfo& info) {
                                        .bytes);
 }
 
-// A drag carrying local files as a file manager sends it: their addresses and their paths as text.
-std::unique_ptr<QMimeData> FilesDrag(const QStringList& paths) {
-  auto mime = std::make_unique<QMimeData>();
-  QList<QUrl> urls;
-  for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
-  mime->setUrls(urls);
-  mime->setText(paths.join(QLatin1Char('\n')));
-  return mime;
-}
-
-// Drags `drag` over `target` and drops it there, as the window system delivers a drop; says
-// whether the drag was taken.
-bool Drop(QWidget* target, std::unique_ptr<QMimeData> drag) {
-  const QMimeData* mime = drag.get();
-  const QPoint at = target->rect().center();
-  QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &enter);
-  if (!enter.isAccepted()) return false;
-  QDragMoveEvent move(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &move);
-  QDropEvent drop(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &drop);
-  return drop.isAccepted();
-}
-
 struct Window : ShownWindow {
   void Fill(const MapInfo& info) { w.Fill(info); }
   // Shortcuts reach only the active window, which it is again a moment after a dialog closes.
@@ -120,13 +95,6 @@ struct Window : ShownWindow {
     w.activateWindow();
     if (!QTest::qWaitForWindowActive(&w)) qWarning("the window did not become active");
     QTest::keyClick(Get<QWidget>("txtMisc_0"), Qt::Key_O, Qt::ControlModifier);
-  }
-  // Opens the Save As dialog, keeps what it showed and cancels it.
-  FileDialogSeen SaveAsStart() {
-    FileDialogSeen shown;
-    AnswerFileDialog({}, &shown);
-    Click("Command3");
-    return shown;
   }
   std::array<int, 3> Extents() {
     return {Get<ListBox>("List1")->HorizontalExtent(), Get<ListBox>("List2")->HorizontalExtent(),
@@ -271,8 +239,8 @@ void OpenTest::opensThreeWays() {
   }
 
   QTRY_COMPARE(win.w.Snapshot(), expected);
-  // What opening leaves alone.
-  QCOMPARE(win.w.LastFileName(), compiled);
+  // A file of the program's own is the one Compile writes now; Display stays as it was.
+  QCOMPARE(win.w.LastFileName(), QFileInfo(path).absoluteFilePath());
   QVERIFY(win.Get<QPushButton>("cmdSave")->isEnabled());
   QVERIFY(display->isChecked());
 }
@@ -402,10 +370,11 @@ void OpenTest::saveAsStartsBesideTheLastFileCompiledOrOpened() {
   QCOMPARE(win.w.LastFileName(), opened);
   QVERIFY(Contents(opened).contains(" edited\r\n"));
 
-  // Compile writes to the last name again: that is the last file compiled, too.
+  // Opening a file of the program's own makes it the file Compile writes, and Save As starts
+  // there.
   win.w.OpenMapTextFile(compiled);
   win.Click("cmdSave");
-  QCOMPARE(win.SaveAsStart().name, QStringLiteral("opened readme.txt"));
+  QCOMPARE(win.SaveAsStart().name, QStringLiteral("first.txt"));
 }
 
 void OpenTest::saveAsFirstStartsInDocumentsWithTheMapsName_data() {
