@@ -343,6 +343,9 @@ void DraftTest::programTakesADraftOnlyWhenStartedWithoutAFile_data() {
 
 void DraftTest::programTakesADraftOnlyWhenStartedWithoutAFile() {
   QFETCH(bool, withFile);
+#if !defined(Q_OS_UNIX) || defined(Q_OS_MACOS)
+  QSKIP("the program is pointed at a state folder of the test's own through XDG_STATE_HOME");
+#endif
   QTemporaryDir state;
   const QString drafts = state.filePath(QStringLiteral("quillory/drafts"));
   {
@@ -410,12 +413,15 @@ void DraftTest::twoWindowsKeepADraftEach() {
   second->Type("txtMisc_0", QStringLiteral("Second window"));
   QTRY_COMPARE(Drafts(state.path()).size(), 2);
   // A draft a running window holds is not taken by another start, however long it has held it.
+  // On Windows the holder keeps its lock file open without sharing it, so nothing can age it.
+#if !defined(_WIN32)
   const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
   for (const QString& lock : QDir(state.path()).entryList({QStringLiteral("*.lock")})) {
     QFile file(state.filePath(lock));
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.setFileTime(hourAgo, QFileDevice::FileModificationTime));
   }
+#endif
   {
     const std::unique_ptr<quillory::frmMain> meanwhile = Restarted(state.path());
     QCOMPARE(meanwhile->Snapshot(), MapInfo{});
@@ -447,7 +453,7 @@ void DraftTest::formThatCannotBeKeptIsReplacedOnlyWhenTheUserSays() {
   WriteFile(blocked, "not a folder");
   DraftWindow win(blocked);
   win.Type("txtMisc_0", QStringLiteral("Unkept"));
-  QTRY_VERIFY(win.Hint().contains(blocked));
+  QTRY_VERIFY(win.Hint().contains(QDir::toNativeSeparators(blocked)));
   MessageSeen question;
   AnswerMessageBox(replace ? QMessageBox::Yes : QMessageBox::No, &question);
   win.Click("Command2");
@@ -488,7 +494,9 @@ void DraftTest::unreadableDraftIsMovedAsideAndReported() {
   const std::unique_ptr<quillory::frmMain> w = Restarted(state.path());
   QTRY_COMPARE(report.count, 1);
   const QString aside = state.filePath(QStringLiteral("unreadable/") + QFileInfo(draft).fileName());
-  QVERIFY2(report.text.contains(draft) && report.text.contains(aside), qPrintable(report.text));
+  QVERIFY2(report.text.contains(QDir::toNativeSeparators(draft)) &&
+               report.text.contains(QDir::toNativeSeparators(aside)),
+           qPrintable(report.text));
   QCOMPARE(Contents(aside), bytes);
   QVERIFY(!QFile::exists(draft));
   QCOMPARE(w->Snapshot(), MapInfo{});
