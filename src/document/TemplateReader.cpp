@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "MapTextDecoding.h"
 #include "MapTextLayout.h"
@@ -14,94 +17,28 @@ namespace {
 
 using layout::kFooterStart;
 
-enum class Target {
-  None,
-  Moved,  // lines of an unknown label: they go to the notes
-  Date,
-  Title,
-  Filename,
-  Author,
-  AuthorEmail,
-  AuthorUrl,
-  Description,
-  Credits,
-  SinglePlayer,
-  Cooperative,
-  Deathmatch,
-  Botmatch,
-  NewSounds,
-  NewGraphics,
-  MaxPlayers,
-  BaseMap,
-  EditorsUsed,
-  BuildTime,
-  CompileTime,
-  CompileMachine,
-  IntendedGame,
-  IntendedMod,
-  KnownBugs,
-  OtherMaps,
-  Notes,
-  Legal,
+// Where the lines of a label go.
+struct Target {
+  enum class Kind : std::uint8_t {
+    None,
+    Moved,  // lines of an unknown label: they go to the notes
+    Date,
+    Description,
+    Notes,
+    Legal,
+    OtherMaps,
+    Text,  // a field of one value
+    List,  // a list of entries
+  };
+  Kind kind = Kind::None;
+  Text MapInfo::*text = nullptr;
+  EntryList MapInfo::*list = nullptr;
 };
+using TargetKind = Target::Kind;
 
-Text* TextField(MapInfo& info, Target target) {
-  switch (target) {
-    case Target::Title:
-      return &info.Title;
-    case Target::Filename:
-      return &info.Filename;
-    case Target::Author:
-      return &info.Author;
-    case Target::AuthorEmail:
-      return &info.AuthorEmail;
-    case Target::AuthorUrl:
-      return &info.AuthorUrl;
-    case Target::SinglePlayer:
-      return &info.SinglePlayer;
-    case Target::Cooperative:
-      return &info.Cooperative;
-    case Target::Deathmatch:
-      return &info.Deathmatch;
-    case Target::Botmatch:
-      return &info.Botmatch;
-    case Target::NewSounds:
-      return &info.NewSounds;
-    case Target::NewGraphics:
-      return &info.NewGraphics;
-    case Target::MaxPlayers:
-      return &info.MaxPlayers;
-    case Target::BaseMap:
-      return &info.BaseMap;
-    case Target::EditorsUsed:
-      return &info.EditorsUsed;
-    case Target::BuildTime:
-      return &info.BuildTime;
-    case Target::CompileTime:
-      return &info.CompileTime;
-    case Target::CompileMachine:
-      return &info.CompileMachine;
-    case Target::IntendedGame:
-      return &info.IntendedGame;
-    case Target::IntendedMod:
-      return &info.IntendedMod;
-    default:
-      return nullptr;
-  }
-}
-
-EntryList* ListField(MapInfo& info, Target target) {
-  switch (target) {
-    case Target::Credits:
-      return &info.Credits;
-    case Target::KnownBugs:
-      return &info.KnownBugs;
-    case Target::OtherMaps:
-      return &info.OtherMaps;
-    default:
-      return nullptr;
-  }
-}
+constexpr Target TextField(Text MapInfo::*text) { return {TargetKind::Text, text}; }
+constexpr Target ListField(EntryList MapInfo::*list) { return {TargetKind::List, nullptr, list}; }
+constexpr Target Special(TargetKind kind) { return {kind}; }
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
@@ -158,86 +95,114 @@ bool IsPlayerCount(std::string_view rest) {
   return left.find_first_not_of(" 0123456789-+/(),.") == std::string::npos;
 }
 
+// The fields whose label may carry a player count ("Deathmatch 2-16 players").
+constexpr Text MapInfo::*kCountedFields[] = {&MapInfo::Cooperative, &MapInfo::Deathmatch};
+
+bool IsCounted(Text MapInfo::*field) {
+  return std::find(std::begin(kCountedFields), std::end(kCountedFields), field) !=
+         std::end(kCountedFields);
+}
+
+struct NamedTarget {
+  std::string name;  // as Normalised gives it
+  Target target;
+};
+
+// The labels the program writes itself, taken from the layout, and those the template reader
+// knows besides.
+struct KnownLabels {
+  std::vector<NamedTarget> exact;
+  // Labels followed by a player count, longest first where one starts another ("cooperative"
+  // before "coop").
+  std::vector<NamedTarget> counted;
+};
+
+const KnownLabels& TheKnownLabels() {
+  static const KnownLabels labels = [] {
+    KnownLabels known;
+    for (const layout::Element& e : layout::kElements) {
+      const std::string name = Normalised(std::u16string(e.text.begin(), e.text.end()));
+      switch (e.kind) {
+        case layout::Kind::Field:
+          (IsCounted(e.field) ? known.counted : known.exact).push_back({name, TextField(e.field)});
+          break;
+        case layout::Kind::List:
+          known.exact.push_back({name, ListField(e.list)});
+          break;
+        case layout::Kind::Date:
+          known.exact.push_back({name, Special(TargetKind::Date)});
+          break;
+        case layout::Kind::Description:
+          known.exact.push_back({name, Special(TargetKind::Description)});
+          break;
+        default:
+          break;
+      }
+    }
+    // Other spellings seen in templates.
+    const std::pair<std::string_view, Target> synonyms[] = {
+        {"file name", TextField(&MapInfo::Filename)},
+        {"game", TextField(&MapInfo::IntendedGame)},
+        {"game intended for", TextField(&MapInfo::IntendedGame)},
+        {"mod", TextField(&MapInfo::IntendedMod)},
+        {"mod intended for", TextField(&MapInfo::IntendedMod)},
+        {"author(s)", TextField(&MapInfo::Author)},
+        {"authors", TextField(&MapInfo::Author)},
+        {"email", TextField(&MapInfo::AuthorEmail)},
+        {"e-mail", TextField(&MapInfo::AuthorEmail)},
+        {"email address", TextField(&MapInfo::AuthorEmail)},
+        {"e-mail address", TextField(&MapInfo::AuthorEmail)},
+        {"author email", TextField(&MapInfo::AuthorEmail)},
+        {"web page", TextField(&MapInfo::AuthorUrl)},
+        {"webpage", TextField(&MapInfo::AuthorUrl)},
+        {"homepage", TextField(&MapInfo::AuthorUrl)},
+        {"home page", TextField(&MapInfo::AuthorUrl)},
+        {"website", TextField(&MapInfo::AuthorUrl)},
+        {"web site", TextField(&MapInfo::AuthorUrl)},
+        {"www", TextField(&MapInfo::AuthorUrl)},
+        {"additional credits", ListField(&MapInfo::Credits)},
+        {"additional credits to", ListField(&MapInfo::Credits)},
+        {"credits to", ListField(&MapInfo::Credits)},
+        {"bot match", TextField(&MapInfo::Botmatch)},
+        {"bots", TextField(&MapInfo::Botmatch)},
+        {"new sound", TextField(&MapInfo::NewSounds)},
+        {"new sound(s)", TextField(&MapInfo::NewSounds)},
+        {"new art", TextField(&MapInfo::NewGraphics)},
+        {"new textures", TextField(&MapInfo::NewGraphics)},
+        {"max players", TextField(&MapInfo::MaxPlayers)},
+        {"maximum players", TextField(&MapInfo::MaxPlayers)},
+        {"editors used", TextField(&MapInfo::EditorsUsed)},
+        {"editor used", TextField(&MapInfo::EditorsUsed)},
+        {"known bug", ListField(&MapInfo::KnownBugs)},
+        {"notes", Special(TargetKind::Notes)},
+    };
+    for (const auto& [name, target] : synonyms) known.exact.push_back({std::string(name), target});
+    for (const std::string_view name : {"co-op", "coop"})
+      known.counted.push_back({std::string(name), TextField(&MapInfo::Cooperative)});
+    return known;
+  }();
+  return labels;
+}
+
 // `countFrom` is set where a player count starts in a label such as "Deathmatch 2-16 players", or
 // to the label's size when it holds none.
 Target LabelTarget(std::u16string_view label, std::size_t& countFrom) {
   countFrom = label.size();
-  static constexpr std::pair<std::string_view, Target> kLabels[] = {
-      {"title", Target::Title},
-      {"filename", Target::Filename},
-      {"file name", Target::Filename},
-      {"date", Target::Date},
-      {"game", Target::IntendedGame},
-      {"<game> intended for", Target::IntendedGame},
-      {"game intended for", Target::IntendedGame},
-      {"mod", Target::IntendedMod},
-      {"<mod> intended for", Target::IntendedMod},
-      {"mod intended for", Target::IntendedMod},
-      {"author", Target::Author},
-      {"author(s)", Target::Author},
-      {"authors", Target::Author},
-      {"email", Target::AuthorEmail},
-      {"e-mail", Target::AuthorEmail},
-      {"email address", Target::AuthorEmail},
-      {"e-mail address", Target::AuthorEmail},
-      {"author e-mail", Target::AuthorEmail},
-      {"author email", Target::AuthorEmail},
-      {"web page", Target::AuthorUrl},
-      {"webpage", Target::AuthorUrl},
-      {"homepage", Target::AuthorUrl},
-      {"home page", Target::AuthorUrl},
-      {"website", Target::AuthorUrl},
-      {"web site", Target::AuthorUrl},
-      {"www", Target::AuthorUrl},
-      {"author www page", Target::AuthorUrl},
-      {"description", Target::Description},
-      {"credits", Target::Credits},
-      {"additional credits", Target::Credits},
-      {"additional credits to", Target::Credits},
-      {"credits to", Target::Credits},
-      {"single player", Target::SinglePlayer},
-      {"bot match", Target::Botmatch},
-      {"botmatch", Target::Botmatch},
-      {"bots", Target::Botmatch},
-      {"new sound", Target::NewSounds},
-      {"new sounds", Target::NewSounds},
-      {"new sound(s)", Target::NewSounds},
-      {"new graphics", Target::NewGraphics},
-      {"new art", Target::NewGraphics},
-      {"new textures", Target::NewGraphics},
-      {"max players", Target::MaxPlayers},
-      {"suggested max players", Target::MaxPlayers},
-      {"maximum players", Target::MaxPlayers},
-      {"base", Target::BaseMap},
-      {"editor(s) used", Target::EditorsUsed},
-      {"editors used", Target::EditorsUsed},
-      {"editor used", Target::EditorsUsed},
-      {"build time", Target::BuildTime},
-      {"compile time", Target::CompileTime},
-      {"compile machine", Target::CompileMachine},
-      {"known bugs", Target::KnownBugs},
-      {"known bug", Target::KnownBugs},
-      {"notes", Target::Notes},
-  };
+  const KnownLabels& known = TheKnownLabels();
   const std::string name = Normalised(label);
-  for (const auto& [text, target] : kLabels)
+  for (const auto& [text, target] : known.exact)
     if (name == text) return target;
-  // Longest first: "cooperative" before "coop".
-  static constexpr std::pair<std::string_view, Target> kCountedLabels[] = {
-      {"cooperative", Target::Cooperative},
-      {"co-op", Target::Cooperative},
-      {"coop", Target::Cooperative},
-      {"deathmatch", Target::Deathmatch},
-  };
-  for (const auto& [word, target] : kCountedLabels)
+  for (const auto& [word, target] : known.counted)
     if (name.starts_with(word) && IsPlayerCount(std::string_view(name).substr(word.size()))) {
       // The word holds no blanks, so it takes as many characters in the label as in its name.
       countFrom = word.size();
       return target;
     }
-  if (Contains(name, "other maps") || Contains(name, "other levels")) return Target::OtherMaps;
-  if (Contains(name, "copyright") || Contains(name, "permission")) return Target::Legal;
-  return Target::None;
+  if (Contains(name, "other maps") || Contains(name, "other levels"))
+    return {TargetKind::OtherMaps, nullptr, &MapInfo::OtherMaps};
+  if (Contains(name, "copyright") || Contains(name, "permission"))
+    return Special(TargetKind::Legal);
+  return {};
 }
 
 enum class Section { Fields, OtherMaps, Notes, Legal };
@@ -332,7 +297,7 @@ class TemplateReader {
 
  private:
   struct Current {
-    Target target = Target::None;
+    Target target = {};
     std::size_t colonColumn = 0;
   };
 
@@ -374,19 +339,19 @@ class TemplateReader {
       return;
     }
     const LabelledLine labelled = SplitLabel(line);
-    if (current_.target != Target::None && Indent(line) > current_.colonColumn) {
+    if (current_.target.kind != TargetKind::None && Indent(line) > current_.colonColumn) {
       Continue(line, trimmed, blanks);
       return;
     }
     if (labelled.isLabel && !labelled.label.empty()) {
       std::size_t countFrom = 0;
       const Target target = LabelTarget(labelled.label, countFrom);
-      if (target != Target::None) {
+      if (target.kind != TargetKind::None) {
         Labelled(line, labelled, target, TrimBlanks(labelled.label.substr(countFrom)));
         return;
       }
     }
-    if (labelled.isLabel && labelled.label.empty() && current_.target != Target::None &&
+    if (labelled.isLabel && labelled.label.empty() && current_.target.kind != TargetKind::None &&
         labelled.colonColumn == current_.colonColumn) {
       Continue(line, labelled.value, blanks);
       return;
@@ -397,7 +362,7 @@ class TemplateReader {
     }
     // Unknown labels take their continuation lines with them into the notes.
     if (labelled.isLabel && !labelled.label.empty())
-      current_ = {Target::Moved, labelled.colonColumn};
+      current_ = {Special(TargetKind::Moved), labelled.colonColumn};
     else
       current_ = {};
     Move(line, labelled.isLabel ? labelled.label : std::u16string_view());
@@ -429,24 +394,24 @@ class TemplateReader {
                 std::u16string_view count) {
     current_ = {target, labelled.colonColumn};
     const std::u16string_view value = labelled.value;
-    switch (target) {
-      case Target::Date:
+    switch (target.kind) {
+      case TargetKind::Date:
         current_ = {};
         return;
-      case Target::Description:
+      case TargetKind::Description:
         AddDescriptionLine(value, 0);
         return;
-      case Target::Notes:
-      case Target::Legal: {
+      case TargetKind::Notes:
+      case TargetKind::Legal: {
         if (value.empty()) {
           current_ = {};
-          StartSection(target == Target::Notes ? Section::Notes : Section::Legal);
+          StartSection(target.kind == TargetKind::Notes ? Section::Notes : Section::Legal);
           return;
         }
-        AddTextLine(target == Target::Notes ? notes_ : info_.Legal, value);
+        AddTextLine(target.kind == TargetKind::Notes ? notes_ : info_.Legal, value);
         return;
       }
-      case Target::OtherMaps:
+      case TargetKind::OtherMaps:
         // "Other levels by me:" on a line of its own heads a list of maps, one a line.
         if (value.empty()) {
           current_ = {};
@@ -457,14 +422,14 @@ class TemplateReader {
       default:
         break;
     }
-    if (EntryList* list = ListField(info_, target)) {
-      if (!value.empty()) list->emplace_back(value);
+    if (target.list != nullptr) {
+      if (!value.empty()) (info_.*target.list).emplace_back(value);
       return;
     }
-    Text& field = *TextField(info_, target);
+    Text& field = info_.*target.text;
     if (!field.empty()) {
       // A second value for a field that holds one: kept in the notes rather than lost.
-      current_ = {Target::Moved, labelled.colonColumn};
+      current_ = {Special(TargetKind::Moved), labelled.colonColumn};
       Move(line, labelled.label);
       return;
     }
@@ -484,30 +449,31 @@ class TemplateReader {
   void Continue(std::u16string_view line, std::u16string_view value, std::size_t blanks) {
     value = TrimBlanks(value);
     const Target target = current_.target;
-    switch (target) {
-      case Target::Moved:
+    switch (target.kind) {
+      case TargetKind::Moved:
         Move(line, {});
         return;
-      case Target::Description:
+      case TargetKind::Description:
         AddDescriptionLine(value, blanks);
         return;
-      case Target::Notes:
+      case TargetKind::Notes:
         AddTextLine(notes_, value);
         return;
-      case Target::Legal:
+      case TargetKind::Legal:
         AddTextLine(info_.Legal, value);
         return;
       default:
         break;
     }
-    if (EntryList* list = ListField(info_, target)) {
-      if (!value.empty()) list->emplace_back(value);
+    if (target.list != nullptr) {
+      if (!value.empty()) (info_.*target.list).emplace_back(value);
       return;
     }
-    if (Text* field = TextField(info_, target)) {
+    if (target.text != nullptr) {
+      Text& field = info_.*target.text;
       if (value.empty()) return;
-      if (!field->empty()) *field += u' ';
-      *field += value;
+      if (!field.empty()) field += u' ';
+      field += value;
     }
   }
 
