@@ -277,22 +277,25 @@ std::size_t ListSize(const EntryList& entries, std::size_t prefix) {
   return entries.size() * (prefix + kEntryAllowance + kLineEnd.size());
 }
 
+// The text fields of the form, taken from its field list when the program is built.
+constexpr auto kTextFields = [] {
+  std::array<Text MapInfo::*, kFieldCount - 3> texts{};
+  std::size_t n = 0;
+  for (const auto& field : kFields)
+    if (field.text != nullptr) texts[n++] = field.text;
+  if (n != texts.size()) throw "the form has other than three lists";
+  return texts;
+}();
+
 // An upper bound for ordinary text, so that building the file copies each value once. A
 // description with unusually short lines only makes the buffer grow a few times.
 std::size_t ExpectedSize(const MapInfo& info, std::u16string_view date,
                          std::u16string_view homePage) {
   std::size_t size = kFixedLayoutSize + date.size() + homePage.size();
-  for (const Text* field :
-       {&info.Title,          &info.Filename,     &info.Author,      &info.AuthorEmail,
-        &info.AuthorUrl,      &info.SinglePlayer, &info.Cooperative, &info.Deathmatch,
-        &info.Botmatch,       &info.NewSounds,    &info.NewGraphics, &info.MaxPlayers,
-        &info.BaseMap,        &info.EditorsUsed,  &info.BuildTime,   &info.CompileTime,
-        &info.CompileMachine, &info.IntendedGame, &info.IntendedMod, &info.Notes,
-        &info.Legal})
-    size += field->size();
-  size += info.Description.size() + info.Description.size() / 2;
-  size += ListSize(info.Credits, kHeaderColumn + 1);
-  size += ListSize(info.KnownBugs, kDetailColumn + 1);
+  for (Text MapInfo::*field : kTextFields) size += (info.*field).size();
+  size += info.Description.size() / 2;
+  size += ListSize(info.Credits, kCredits.column + 1);
+  size += ListSize(info.KnownBugs, kKnownBugs.column + 1);
   size += ListSize(info.OtherMaps, kOtherMapPrefix.size());
   return size;
 }

@@ -102,11 +102,10 @@ void FillEveryField(MapInfo& m) {
 
 // Every text field, to put one awkward value in all of them at once.
 std::vector<Text*> TextFields(MapInfo& m) {
-  return {&m.Title,        &m.Filename,       &m.Author,       &m.AuthorEmail, &m.AuthorUrl,
-          &m.SinglePlayer, &m.Cooperative,    &m.Deathmatch,   &m.Botmatch,    &m.NewSounds,
-          &m.NewGraphics,  &m.MaxPlayers,     &m.BaseMap,      &m.EditorsUsed, &m.BuildTime,
-          &m.CompileTime,  &m.CompileMachine, &m.IntendedGame, &m.IntendedMod, &m.Description,
-          &m.Notes,        &m.Legal};
+  std::vector<Text*> texts;
+  for (const quillory::Field& field : quillory::kFields)
+    if (field.text) texts.push_back(&(m.*field.text));
+  return texts;
 }
 
 std::function<void(MapInfo&)> EveryTextField(Text value) {

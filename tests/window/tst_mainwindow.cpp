@@ -308,12 +308,9 @@ void MainWindowTest::singleLineFieldsHoldLongText() {
   const QString longText(40000, QLatin1Char('x'));
   for (QLineEdit* field : w.findChildren<QLineEdit*>()) field->setText(longText);
   const quillory::MapInfo info = w.Snapshot();
-  for (const quillory::Text* value :
-       {&info.Title, &info.Filename, &info.Author, &info.AuthorEmail, &info.AuthorUrl,
-        &info.SinglePlayer, &info.Cooperative, &info.Deathmatch, &info.Botmatch, &info.NewSounds,
-        &info.NewGraphics, &info.MaxPlayers, &info.BaseMap, &info.EditorsUsed, &info.BuildTime,
-        &info.CompileTime, &info.CompileMachine, &info.IntendedGame, &info.IntendedMod})
-    QCOMPARE(value->size(), std::size_t{40000});
+  for (const quillory::Field& field : quillory::kFields)
+    if (field.kind == quillory::FieldKind::Line || field.kind == quillory::FieldKind::Choice)
+      QCOMPARE((info.*field.text).size(), std::size_t{40000});
 }
 
 // The window's own texts keep their spelling, odd or not; the row names what is odd.
