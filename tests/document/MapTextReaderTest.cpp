@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MapText.h"
@@ -420,6 +421,47 @@ TEST(ReadMapText, ProgramFileBytesThatPassForUtf8ReadAsTheCodePage) {
   const ReadResult read = ReadMapText(Compiled(form));
   EXPECT_EQ(read.report.encoding, TextEncoding::Windows1252);
   EXPECT_EQ(read.info.Title, form.Title);
+}
+
+// A program file that an editor saved again as UTF-8: a byte the code page leaves undefined, which
+// a compile never writes, shows the bytes are not the program's own, wherever the byte stands.
+TEST(ReadMapText, ProgramFileSavedAsUtf8WithABytePastTheCodePageReadsAsUtf8) {
+  // A character whose UTF-8 form holds each of the five bytes.
+  const std::pair<char16_t, unsigned char> characters[] = {
+      {0x0141, 0x81}, {0x034D, 0x8D}, {0x010F, 0x8F}, {0x0410, 0x90}, {0x011D, 0x9D}};
+  for (const auto& [character, byte] : characters)
+    for (std::size_t at = 0; at < 80; ++at) {
+      MapInfo form;
+      form.Title = Text(at, u'a') + character;
+      form.Credits = {u"Caf\u00e9"};
+      std::string bytes = Compiled(form);
+      const std::string utf8Title = std::string(at, 'a') +
+                                    static_cast<char>(0xC0 | (character >> 6)) +
+                                    static_cast<char>(0x80 | (character & 0x3F));
+      ASSERT_EQ(static_cast<unsigned char>(utf8Title.back()), byte);
+      bytes.replace(bytes.find(std::string(at, 'a') + "?"), at + 1, utf8Title);
+      bytes.replace(bytes.find("Caf\xE9"), 4, "Caf\xC3\xA9");
+      const ReadResult read = ReadMapText(bytes);
+      ASSERT_TRUE(read.report.programLayout) << at;
+      ASSERT_EQ(read.report.encoding, TextEncoding::Utf8) << "byte " << int{byte} << " at " << at;
+      ASSERT_EQ(read.info.Title, form.Title);
+      ASSERT_EQ(read.info.Credits, form.Credits);
+    }
+}
+
+// The program's own file reads back every character of 0x80 to 0x9F at the end of a value, where
+// the decoding takes its last few bytes apart from the rest.
+TEST(ReadMapText, ProgramFileKeepsEveryCodePageCharacterAtTheEndOfAValue) {
+  for (const char16_t character : {u'\u20ac', u'\u201a', u'\u2026', u'\u2122', u'\u0178'})
+    for (std::size_t length = 1; length <= 40; ++length) {
+      MapInfo form;
+      form.Title = Text(length - 1, u'a') + character;
+      form.Credits = {form.Title, form.Title};
+      const ReadResult read = ReadMapText(Compiled(form));
+      ASSERT_EQ(read.report.encoding, TextEncoding::Windows1252);
+      ASSERT_EQ(read.info.Title, form.Title) << length;
+      ASSERT_EQ(read.info.Credits, form.Credits) << length;
+    }
 }
 
 TEST(ReadMapText, DecodesUtf8AndTheCodePage) {
