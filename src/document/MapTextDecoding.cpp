@@ -3,9 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "Simd.h"
 
 namespace quillory::reading {
 
@@ -60,21 +58,11 @@ ByteFacts Survey(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   std::size_t i = 0;
-#if defined(__SSE2__)
-  // Sixty-four bytes at a time: none at or above 0x80 (no high bit in their union) and none zero
-  // (their least is not zero) leaves nothing to note.
-  const auto load = [p](std::size_t at) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-  };
-  for (; i + 64 <= n; i += 64) {
-    const __m128i a = load(i), b = load(i + 16), c = load(i + 32), d = load(i + 48);
-    const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
-    const __m128i least = _mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d));
-    const __m128i zero = _mm_cmpeq_epi8(least, _mm_setzero_si128());
-    if (_mm_movemask_epi8(_mm_or_si128(any, zero)) == 0) continue;
-    for (std::size_t k = 0; k < 64; ++k) note(p[i + k]);
-  }
-#endif
+  // Sixty-four bytes at a time, then eight: none at or above 0x80 and none zero leaves nothing to
+  // note.
+  for (; i + 64 <= n; i += 64)
+    if (!simd::AllPlainAscii64(p + i))
+      for (std::size_t k = 0; k < 64; ++k) note(p[i + k]);
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kHighs = 0x8080808080808080;
   for (; i + 8 <= n; i += 8) {

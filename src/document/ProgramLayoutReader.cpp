@@ -10,9 +10,7 @@
 
 #include "MapTextLayout.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "Simd.h"
 
 namespace quillory::reading {
 
@@ -404,20 +402,16 @@ bool Lines::Split(std::string_view bytes, LineEnd end) {
   const char* const data = bytes.data();
   const std::size_t n = bytes.size();
   std::size_t from = 0;
-#if defined(__SSE2__)
   // Sixteen bytes at a time: a bit for each line end found, taken lowest first. A CR LF is a LF
   // whose byte before is a CR, that byte perhaps the last of the block before.
-  const __m128i findBlock = _mm_set1_epi8(find);
-  const __m128i crBlock = _mm_set1_epi8('\r');
   unsigned crBefore = 0;
   // Written in place past the starts found: room for a block's sixteen is made before each.
   std::size_t found = starts_.size();
   starts_.resize(starts_.capacity());
   for (; from + 16 <= n; from += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
-    auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, findBlock)));
+    unsigned hits = simd::EqualBits16(data + from, find);
     if (end == LineEnd::CrLf) {
-      const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, crBlock)));
+      const unsigned crs = simd::EqualBits16(data + from, '\r');
       hits &= (crs << 1) | crBefore;
       crBefore = crs >> 15;
     }
@@ -429,7 +423,6 @@ bool Lines::Split(std::string_view bytes, LineEnd end) {
     found = static_cast<std::size_t>(out - starts_.data());
   }
   starts_.resize(found);
-#endif
   while (from < n) {
     const void* hit = std::memchr(data + from, find, n - from);
     if (hit == nullptr) return false;
