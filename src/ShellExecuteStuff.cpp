@@ -49,9 +49,11 @@ void ReportFailure(QWidget* owner, const QString& text) {
     qWarning("%s", qPrintable(text));
     return;
   }
-  auto* box =
-      new QMessageBox(QMessageBox::Warning, owner ? owner->window()->windowTitle() : QString(),
-                      text, QMessageBox::Ok, owner);
+  // The title as the window's title bar shows it, the modified mark in place of "[*]".
+  QString title = owner ? owner->window()->windowTitle() : QString();
+  title.replace(QLatin1String("[*]"),
+                owner && owner->window()->isWindowModified() ? QStringLiteral("*") : QString());
+  auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, owner);
   box->setTextFormat(Qt::PlainText);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();

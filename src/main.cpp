@@ -3,6 +3,8 @@
 #include <csignal>
 
 #include "CommandLine.h"
+#include "EndOfSession.h"
+#include "FormDraft.h"
 #include "QuilloryConfig.h"
 #include "frmMain.h"
 
@@ -16,11 +18,17 @@ int main(int argc, char* argv[]) {
   if (quillory::WantsCommandLine(argc, argv)) return quillory::RunCommandLine(argc, argv);
   QApplication app(argc, argv);
   QGuiApplication::setDesktopFileName(QString::fromUtf16(quillory::DesktopFileName));
+  quillory::QuitOnEndOfSession();
   quillory::frmMain window;
-  // `quillory FILE` (or `quillory -- FILE`) opens FILE in the window.
+  window.KeepDraftsIn(quillory::FormDraft::DefaultFolder());
+  // `quillory FILE` (or `quillory -- FILE`) opens FILE in the window; without one, the form left
+  // last time comes back.
   QStringList files = QApplication::arguments().mid(1);
   if (!files.isEmpty() && files.front() == QLatin1String("--")) files.removeFirst();
-  if (!files.isEmpty()) window.OpenWhenShown(files.front());
+  if (!files.isEmpty())
+    window.OpenWhenShown(files.front());
+  else
+    window.RestoreDraftWhenShown();
   window.show();
   return app.exec();
 }

@@ -7,7 +7,7 @@
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QWidget window;
-  window.setFixedSize(610, 346);
+  window.setFixedSize(610, 366);
   window.show();
   return app.exec();
 }

@@ -11,7 +11,7 @@
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QWidget window;
-  window.setFixedSize(610, 346);
+  window.setFixedSize(610, 366);
   window.setFont(quillory::WindowFont());
   QLabel line(QStringLiteral("Misc. map info (Title, Filename, etc.)"), &window);
   line.move(16, 16);

@@ -462,6 +462,35 @@ WriteResult WriteMapTextFile(const QString& path, MapInfo&& info, std::u16string
   return CompileAndWrite(path, info, date, &info);
 }
 
+WriteResult WriteUtf8MapTextFile(const QString& path, const MapInfo& info,
+                                 std::u16string_view date) {
+  try {
+    const QByteArray text =
+        "\xEF\xBB\xBF" +
+        QString::fromStdU16String(CompileMapText(info, date, ProgramVersion, HomePageAddress))
+            .toUtf8();
+    return WriteFileBytes(
+        path, std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+  } catch (const std::bad_alloc&) {
+    WriteResult result;
+    result.message = NotEnoughMemoryMessage();
+    return result;
+  }
+}
+
+WriteResult WriteFileBytes(const QString& path, std::string_view bytes) {
+  WriteResult result;
+  try {
+    if (const std::optional<QString> reason = WriteBytes(path, bytes, &result.stamp))
+      result.message = FailureMessage(path, *reason);
+    else
+      result.ok = true;
+  } catch (const std::bad_alloc&) {
+    result.message = NotEnoughMemoryMessage();
+  }
+  return result;
+}
+
 std::optional<FileStamp> CurrentStamp(const QString& path) {
 #ifdef _WIN32
   const QFileInfo info(path);

@@ -49,6 +49,14 @@ WriteResult WriteMapTextFile(const QString& path, const MapInfo& info, std::u16s
 // compiled, it is freed on another thread while the file is written.
 WriteResult WriteMapTextFile(const QString& path, MapInfo&& info, std::u16string_view date);
 
+// The same layout in UTF-8 after a byte order mark, every character kept as typed: what reading it
+// back gives is the form itself, whatever its script. Drafts of the form are kept so.
+WriteResult WriteUtf8MapTextFile(const QString& path, const MapInfo& info,
+                                 std::u16string_view date);
+
+// Writes `bytes` to `path` as safely as a map text file is written. Never throws.
+WriteResult WriteFileBytes(const QString& path, std::string_view bytes);
+
 // The file at `path` (through symbolic links) as it is now; nothing if it cannot be looked at.
 // One stat.
 std::optional<FileStamp> CurrentStamp(const QString& path);

@@ -7,8 +7,13 @@ namespace quillory {
 
 namespace {
 
+// The window's title as its title bar shows it: the modified mark in place of "[*]".
 QString TitleFor(const QWidget* parent) {
-  return parent ? parent->window()->windowTitle() : QString();
+  if (!parent) return QString();
+  const QWidget* window = parent->window();
+  QString title = window->windowTitle();
+  title.replace(QLatin1String("[*]"), window->isWindowModified() ? QStringLiteral("*") : QString());
+  return title;
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ inline constexpr int TabStripHeightTwips = 330;
 // relative to the tab control's top-left corner, the strip included; frame children relative to
 // their frame, its caption included. "frmMain" holds the size of the client area.
 inline constexpr Placement WindowLayout[] = {
-    {"frmMain", 0, 0, 9150, 5190},
+    {"frmMain", 0, 0, 9150, 5490},
 
     {"SSTab1", 60, 0, 9000, 4650},
     {"Command2", 75, 4740, 1380, 390},
@@ -34,6 +34,8 @@ inline constexpr Placement WindowLayout[] = {
     {"cmdSave", 3885, 4740, 1380, 390},
     {"chkDisplay", 5355, 4845, 1650, 210},
     {"Command1", 7680, 4740, 1380, 390},
+    // The hint line under the buttons: what a compile wrote, what came back at start.
+    {"lblHint", 60, 5175, 9000, 255},
 
     // Tab 0: Author/Map Information
     {"Frame1", 105, 360, 4485, 4170},

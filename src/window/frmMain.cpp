@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>
@@ -14,9 +15,11 @@
 #include <QGroupBox>
 #include <QIcon>
 #include <QImageReader>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -24,10 +27,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSessionManager>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTabBar>
+#include <QTime>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -36,10 +41,12 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "EntryWidth.h"
+#include "FormDraft.h"
 #include "FormFields.h"
 #include "FormFont.h"
 #include "FrameStyle.h"
@@ -271,6 +278,25 @@ QString TextFileNameFor(const QString& mapFileName) {
   return name.isEmpty() ? QString() : name + QStringLiteral(".txt");
 }
 
+// "Wrote castle.txt, 2,143 bytes, 14:02": the size grouped as the user's locale groups numbers.
+QString WroteHint(const QString& path, qint64 bytes) {
+  QLocale locale;
+  locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+  return QStringLiteral("Wrote %1, %2 bytes, %3")
+      .arg(QFileInfo(path).fileName(), locale.toString(bytes),
+           QTime::currentTime().toString(QStringLiteral("HH:mm")));
+}
+
+// A form no longer needed can be many megabytes: it is given back on a thread of its own.
+void FreeInBackground(std::optional<MapInfo>& form) {
+  if (!form) return;
+  try {
+    std::thread([old = std::move(*form)] {}).detach();
+  } catch (const std::system_error&) {
+  }
+  form.reset();
+}
+
 void SetChoiceText(QComboBox* box, const Text& text) {
   // No current choice, so that picking a suggestion afterwards always sets its text.
   box->setCurrentIndex(-1);
@@ -304,6 +330,18 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent) {
   FollowPalette();
   connect(SSTab1, &TabControl::currentChanged, this, &frmMain::BuildHiddenTabs);
   qApp->installEventFilter(this);
+
+  // Counted from the first change not yet in the draft, so that steady typing is kept too.
+  draftTimer_.setSingleShot(true);
+  draftTimer_.setInterval(1500);
+  connect(&draftTimer_, &QTimer::timeout, this, &frmMain::SaveDraft);
+}
+
+frmMain::~frmMain() {
+  if (draft_) SaveDraft();
+  // The controls are deleted after this: a list emptied on its way out is no edit.
+  if (hiddenTabsBuilt_)
+    for (ListBox* list : {List1, List2, List3}) list->model()->disconnect(this);
 }
 
 void frmMain::BuildHiddenTabs() {
@@ -512,6 +550,8 @@ void frmMain::BuildCommandButtons() {
   chkDisplay->setToolTip(QStringLiteral("Display the text file after compiling it"));
   Place(chkDisplay, "chkDisplay");
   Command1 = MakeButton(this, "Command1", QStringLiteral("E&xit"));
+  lblHint = Make<QLabel>(this, "lblHint");
+  lblHint->setTextFormat(Qt::PlainText);
 }
 
 // Every control with a behaviour of its own is connected here.
@@ -543,15 +583,38 @@ void frmMain::ConnectHandlers() {
     connect(c.remove, &QPushButton::clicked, this, [this, c] { RemoveSelectedEntries(c.list); });
   }
 
-  connect(Command2, &QPushButton::clicked, this, &frmMain::ClearForm);
+  connect(Command2, &QPushButton::clicked, this, [this] {
+    if (!KeepFormAside(QStringLiteral("New"))) return;
+    filling_ = true;
+    ClearForm();
+    filling_ = false;
+    newMap_ = !lastFileName_.isEmpty();
+    nameFromMapFile_ = true;
+    Settled(Snapshot());
+  });
   connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this), &QShortcut::activated, this,
           &frmMain::OpenWithDialog);
   // The text boxes take drops of their own; a file dropped on one of them is opened all the same.
   installEventFilter(this);
   for (QWidget* control : findChildren<QWidget*>())
     if (control->acceptDrops()) control->installEventFilter(this);
-  // Nothing is asked and nothing is saved on the way out.
-  connect(Command1, &QPushButton::clicked, qApp, &QCoreApplication::quit);
+  // Nothing is asked on the way out; the draft keeps what no file has.
+  connect(Command1, &QPushButton::clicked, this, [this] {
+    SaveDraft();
+    QCoreApplication::quit();
+  });
+  // Every edit of a field, by the user or by a paste or a drop.
+  for (QLineEdit* box : findChildren<QLineEdit*>())
+    connect(box, &QLineEdit::textChanged, this, &frmMain::FormChanged);
+  for (QPlainTextEdit* box : findChildren<QPlainTextEdit*>())
+    connect(box, &QPlainTextEdit::textChanged, this, &frmMain::FormChanged);
+  for (ListBox* list : {List1, List2, List3}) {
+    QAbstractItemModel* model = list->model();
+    connect(model, &QAbstractItemModel::rowsInserted, this, &frmMain::FormChanged);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &frmMain::FormChanged);
+    connect(model, &QAbstractItemModel::modelReset, this, &frmMain::FormChanged);
+    connect(model, &QAbstractItemModel::dataChanged, this, &frmMain::FormChanged);
+  }
 
   for (QComboBox* box :
        {cboSPlayer, cboCoop, cboDM, cboBot, cboSounds, cboGraphics, cboIntended, cboMod})
@@ -713,6 +776,7 @@ void frmMain::showEvent(QShowEvent* event) {
       connect(handle, &QWindow::screenChanged, this, &frmMain::FitPicturesToScreen);
     if (!openWhenShown_.isEmpty())
       QTimer::singleShot(0, this, [this] { OpenMapTextFile(std::exchange(openWhenShown_, {})); });
+    if (restoreWhenShown_) QTimer::singleShot(0, this, &frmMain::RestoreDraft);
   }
   QWidget::showEvent(event);
 }
@@ -743,13 +807,30 @@ bool frmMain::TakeFileDrop(QEvent* event) {
 }
 
 void frmMain::OpenMapTextFile(const QString& path) {
-  const FileReadResult result = ReadMapTextFile(path);
+  FileReadResult result = ReadMapTextFile(path);
   if (!result.ok) {
     ShowWarning(this, result.message);
     return;
   }
+  if (!KeepFormAside(QFileInfo(path).fileName())) return;
+  filling_ = true;
   Fill(result.info);
+  filling_ = false;
   lastUsedFile_ = QFileInfo(path).absoluteFilePath();
+  newMap_ = false;
+  // A file of the program's own layout and code page is what Compile writes back; a readme
+  // filled in by hand (or one in UTF-8, which a compile would not keep) is replaced only through
+  // Save As, after its question.
+  const bool ownFile =
+      result.report.programLayout && result.report.encoding == TextEncoding::Windows1252;
+  nameFromMapFile_ = !ownFile;
+  if (ownFile) {
+    SetCompileTarget(lastUsedFile_);
+    lastWritten_ = CurrentStamp(lastUsedFile_);
+  } else {
+    SetCompileTarget(QString());
+  }
+  Settled(std::move(result.info));
   if (!result.report.linesMovedToNotes.empty())
     ShowInformation(this, MovedToNotesMessage(path, result.report));
 }
@@ -787,7 +868,7 @@ QString frmMain::DialogFolder() const {
 }
 
 QString frmMain::SuggestedFileName() const {
-  if (!lastUsedFile_.isEmpty()) return QFileInfo(lastUsedFile_).fileName();
+  if (!lastUsedFile_.isEmpty() && !nameFromMapFile_) return QFileInfo(lastUsedFile_).fileName();
   return TextFileNameFor(txtMisc[1]->text());
 }
 
@@ -797,15 +878,30 @@ void frmMain::CompileAs() {
     cmdSave->setEnabled(false);
     return;
   }
-  cmdSave->setEnabled(true);
-  lastFileName_ = *name;
+  SetCompileTarget(*name);
   // The dialog has asked before an existing file is replaced.
   lastWritten_.reset();
+  newMap_ = false;
   WriteLastFile();
 }
 
 void frmMain::CompileToLastFile() {
-  if (MayReplaceLastFile()) WriteLastFile();
+  if (newMap_) {
+    if (!AskYesNo(
+            this,
+            QStringLiteral("Write this new map over %1?").arg(QFileInfo(lastFileName_).fileName())))
+      return;
+  } else if (!MayReplaceLastFile()) {
+    return;
+  }
+  WriteLastFile();
+}
+
+void frmMain::SetCompileTarget(const QString& path) {
+  lastFileName_ = path;
+  lastWritten_.reset();
+  cmdSave->setEnabled(!path.isEmpty());
+  UpdateTitle();
 }
 
 bool frmMain::MayReplaceLastFile() {
@@ -884,21 +980,186 @@ void frmMain::OpenLink(QObject* watched) {
 void frmMain::WriteLastFile() {
   lastUsedFile_ = lastFileName_;
   WriteResult result;
+  std::optional<MapInfo> written;
   try {
     // The snapshot copies every field, which can take more memory than there is.
-    result = WriteMapTextFile(lastFileName_, Snapshot(), TodayText());
+    written = Snapshot();
+    result = WriteMapTextFile(lastFileName_, *written, TodayText());
   } catch (const std::bad_alloc&) {
     result = WriteResult();
     result.message = NotEnoughMemoryMessage();
   }
   if (!result.ok) {
+    FreeInBackground(written);
     ShowWarning(this, result.message);
     return;
   }
   lastWritten_ = result.stamp;
+  newMap_ = false;
+  nameFromMapFile_ = false;
+  if (result.replaced.empty()) {
+    Settled(std::move(*written));
+  } else {
+    // The file holds '?' where the form holds characters the code page lacks: the form still
+    // holds something no file has, and its draft keeps it.
+    FreeInBackground(written);
+    FreeInBackground(sameAsFile_);
+    changed_ = true;
+    draftStale_ = true;
+    SaveDraft();
+  }
+  ShowHint(WroteHint(lastFileName_, result.stamp.size));
   if (!result.replaced.empty())
     ShowWarning(this, ReplacedCharactersMessage(lastFileName_, result.replaced));
   if (chkDisplay->isChecked()) OpenWithShell(lastFileName_, this);
+}
+
+void frmMain::FormChanged() {
+  if (filling_) return;
+  draftStale_ = true;
+  if (!lblHint->text().isEmpty()) ShowHint(QString());
+  if (!changed_) {
+    changed_ = true;
+    UpdateTitle();
+  }
+  if (!draftTimer_.isActive()) draftTimer_.start();
+}
+
+void frmMain::SaveDraft() {
+  draftTimer_.stop();
+  if (!draftStale_) return;
+  draftStale_ = false;
+  // The snapshot and the compile copy the form; with too little memory for that the last draft
+  // stays as it was.
+  try {
+    const MapInfo form = Snapshot();
+    changed_ = !sameAsFile_ || form != *sameAsFile_;
+    if (draft_) {
+      draftError_.clear();
+      if (!changed_)
+        draft_->Remove();
+      else if (const std::optional<QString> failed = draft_->Write(form, FileState()))
+        draftError_ = *failed;
+    }
+  } catch (const std::bad_alloc&) {
+    draftError_ = NotEnoughMemoryMessage();
+  }
+  if (!draftError_.isEmpty()) ShowHint(draftError_);
+  UpdateTitle();
+}
+
+void frmMain::Settled(MapInfo info) {
+  draftTimer_.stop();
+  draftStale_ = false;
+  FreeInBackground(sameAsFile_);
+  sameAsFile_ = std::move(info);
+  changed_ = false;
+  if (draft_) draft_->Remove();
+  UpdateTitle();
+}
+
+bool frmMain::KeepFormAside(const QString& replacedBy) {
+  if (!draft_) return true;
+  SaveDraft();
+  if (!changed_) return true;
+  if (!draftError_.isEmpty())
+    return AskYesNo(this, QStringLiteral("The form holds changes that no file has, and they could "
+                                         "not be kept as a draft:\n%1\n\nReplace the form with "
+                                         "%2 all the same?")
+                              .arg(draftError_, replacedBy));
+  const QString kept = draft_->LetGo();
+  ShowHint(QStringLiteral("The form before %1 is kept as a draft in %2; a start without a file "
+                          "brings it back.")
+               .arg(replacedBy, QDir::toNativeSeparators(kept)));
+  return true;
+}
+
+QJsonObject frmMain::FileState() const {
+  QJsonObject state{
+      {QStringLiteral("compileTo"), lastFileName_},
+      {QStringLiteral("newMap"), newMap_},
+      {QStringLiteral("lastUsed"), lastUsedFile_},
+      {QStringLiteral("nameFromMapFile"), nameFromMapFile_},
+  };
+  // As text: a double cannot hold every nanosecond.
+  if (lastWritten_) {
+    state.insert(QStringLiteral("writtenSize"), QString::number(lastWritten_->size));
+    state.insert(QStringLiteral("writtenNs"), QString::number(lastWritten_->modifiedNs));
+  }
+  return state;
+}
+
+void frmMain::TakeFileState(const QJsonObject& state) {
+  SetCompileTarget(state.value(QStringLiteral("compileTo")).toString());
+  newMap_ = !lastFileName_.isEmpty() && state.value(QStringLiteral("newMap")).toBool();
+  lastUsedFile_ = state.value(QStringLiteral("lastUsed")).toString();
+  nameFromMapFile_ = state.value(QStringLiteral("nameFromMapFile")).toBool();
+  bool sizeOk = false;
+  bool timeOk = false;
+  const qint64 size = state.value(QStringLiteral("writtenSize")).toString().toLongLong(&sizeOk);
+  const qint64 ns = state.value(QStringLiteral("writtenNs")).toString().toLongLong(&timeOk);
+  if (sizeOk && timeOk && !lastFileName_.isEmpty()) lastWritten_ = FileStamp{size, ns};
+}
+
+void frmMain::KeepDraftsIn(const QString& folder) {
+  draft_ = std::make_unique<FormDraft>(folder);
+  connect(qApp, &QCoreApplication::aboutToQuit, this, &frmMain::SaveDraft, Qt::UniqueConnection);
+#ifndef QT_NO_SESSIONMANAGER
+  // A logout: the session manager asks every program to keep its data first.
+  connect(qApp, &QGuiApplication::commitDataRequest, this,
+          [this](QSessionManager&) { SaveDraft(); });
+#endif
+}
+
+void frmMain::RestoreDraftWhenShown() {
+  if (shownBefore_)
+    QTimer::singleShot(0, this, &frmMain::RestoreDraft);
+  else
+    restoreWhenShown_ = true;
+}
+
+void frmMain::RestoreDraft() {
+  if (!draft_) return;
+  QStringList problems;
+  std::optional<FormDraft::Kept> kept = draft_->TakeNewest(&problems);
+  if (kept) {
+    filling_ = true;
+    Fill(kept->info);
+    filling_ = false;
+    TakeFileState(kept->state);
+    // Which file the form differs from is known; what that file holds is not.
+    FreeInBackground(sameAsFile_);
+    changed_ = true;
+    draftStale_ = false;
+    UpdateTitle();
+    const QDate saved = kept->saved.date();
+    ShowHint(QStringLiteral("The form is as you left it on %1; New starts a new map.")
+                 .arg(FromText(DateText({saved.year(), saved.month(), saved.day()},
+                                        LocaleDateSeparator().toStdU16String()))));
+  }
+  for (const QString& problem : problems) ShowWarning(this, problem);
+}
+
+void frmMain::UpdateTitle() {
+  static const QString program = QStringLiteral("QRY -- Quillory");
+  setWindowFilePath(lastFileName_);
+  if (lastFileName_.isEmpty()) {
+    setWindowTitle(program);
+    if (isWindowModified()) setWindowModified(false);
+    return;
+  }
+  setWindowTitle(QFileInfo(lastFileName_).fileName() + QStringLiteral("[*] - ") + program);
+  if (isWindowModified() != (newMap_ || changed_)) setWindowModified(newMap_ || changed_);
+}
+
+void frmMain::ShowHint(const QString& text) {
+  lblHint->setText(text);
+  lblHint->setToolTip(text);
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+  SaveDraft();
+  QWidget::closeEvent(event);
 }
 
 }  // namespace quillory

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <array>
+#include <memory>
 #include <optional>
 
 #include "MapInfo.h"
@@ -20,6 +23,7 @@ class QPushButton;
 namespace quillory {
 
 struct BoundControl;
+class FormDraft;
 class LinkPicture;
 class ListBox;
 class TabControl;
@@ -32,12 +36,23 @@ class frmMain : public QWidget {
 
  public:
   explicit frmMain(QWidget* parent = nullptr);
+  // Writes the draft one last time, if the form holds changes it does not have yet.
+  ~frmMain() override;
 
   // Every field as it stands in its control now.
   MapInfo Snapshot() const;
 
-  // The path chosen in the last Save As that returned a name; empty until then.
+  // The file Compile writes to: the one a Save As chose, or a file of the program's own layout
+  // that was opened; empty when there is none.
   const QString& LastFileName() const { return lastFileName_; }
+
+  // From now on the form is kept as a draft in `folder` (FormDraft::DefaultFolder() for the
+  // program) whenever it holds changes that no file has: within two seconds of a change, and at
+  // once when the window closes, the program quits or the session ends.
+  void KeepDraftsIn(const QString& folder);
+  // Once the window has first shown, the most recent draft that no running window holds comes
+  // back into the form, with the file Compile writes to.
+  void RestoreDraftWhenShown();
 
   // What Add does with the dialog's answer: the answer without its surrounding spaces becomes the
   // last entry of `list`, unless nothing is left, and the list's sideways extent grows to the
@@ -58,6 +73,7 @@ class frmMain : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -93,6 +109,28 @@ class frmMain : public QWidget {
   // when "Display text file" is ticked and it was written.
   void WriteLastFile();
 
+  // Any edit of a field: the title shows the mark, the hint line clears, and the draft is written
+  // within two seconds.
+  void FormChanged();
+  // Writes the draft now if the form changed since it was last written; when the form equals the
+  // file it came from, the draft goes instead.
+  void SaveDraft();
+  // The form is `info`, as a compile, an open or New left it: the draft goes, and so does the mark
+  // unless the form is a new map.
+  void Settled(MapInfo info);
+  // Before New or an Open replaces a form holding changes no file has, it is kept as a draft for
+  // a later start. False when it could not be kept and the user chose to keep the form instead.
+  bool KeepFormAside(const QString& replacedBy);
+  void RestoreDraft();
+  // What the window knows of its files, as a draft keeps it.
+  QJsonObject FileState() const;
+  void TakeFileState(const QJsonObject& state);
+  void SetCompileTarget(const QString& path);
+  // The title names the file Compile writes to, with a mark while the form holds changes that no
+  // file has.
+  void UpdateTitle();
+  void ShowHint(const QString& text);
+
   // Ctrl+O: asks for a file and opens it.
   void OpenWithDialog();
   // Where the Save As and Open dialogs start: beside the last file compiled or opened; before
@@ -123,10 +161,30 @@ class frmMain : public QWidget {
   void OpenLink(QObject* watched);
 
   QString lastFileName_;
-  // LastFileName as this program last wrote it; nothing before the first write there.
+  // LastFileName as this program last wrote or opened it; nothing before.
   std::optional<FileStamp> lastWritten_;
   // The last file compiled or opened, where the next Save As starts.
   QString lastUsedFile_;
+  // Save As suggests a name from Map Filename rather than lastUsedFile_'s: after New, and after
+  // opening a readme filled in by hand, which Compile does not write over.
+  bool nameFromMapFile_ = false;
+  // New made the form and nothing has been written since: the first Compile asks before it
+  // writes the new map over the last one's file.
+  bool newMap_ = false;
+  // The form as the last compile or open left it, or as New or the start made it; nothing when
+  // that is not known (a restored draft, a compile that replaced characters).
+  std::optional<MapInfo> sameAsFile_ = MapInfo();
+  // The form differs from sameAsFile_, or may.
+  bool changed_ = false;
+  // A field changed since the draft was last written or compared.
+  bool draftStale_ = false;
+  // Why the draft could not be written last time; empty when it was.
+  QString draftError_;
+  // Fill and New set many fields at once: not edits of the user's.
+  bool filling_ = false;
+  bool restoreWhenShown_ = false;
+  std::unique_ptr<FormDraft> draft_;
+  QTimer draftTimer_;
   // A file to open once the window first shows.
   QString openWhenShown_;
   bool shownBefore_ = false;
@@ -152,6 +210,7 @@ class frmMain : public QWidget {
   QPushButton* Command3;  // Compile As...
   QPushButton* cmdSave;   // Compile, to LastFileName; off until a Save As gives a name
   QCheckBox* chkDisplay;  // "Display text file" after compiling
+  QLabel* lblHint;        // the hint line: what was written, what came back
 
   // Author/Map Information
   QGroupBox* Frame1;                  // "Misc. map info": txtMisc and txtDesc

@@ -41,7 +41,8 @@ class FormCommandsTest : public QObject {
 
  private slots:
   void newEmptiesAllButThreeFields();
-  void newThenCompileWritesTheEmptiedForm();
+  void newThenCompileAsksBeforeWritingOverTheLastMap_data();
+  void newThenCompileAsksBeforeWritingOverTheLastMap();
   void endsAtOnceWithoutAsking_data();
   void endsAtOnceWithoutAsking();
   void leavingAChoiceBoxRemembersItsText_data();
@@ -74,7 +75,14 @@ void FormCommandsTest::newEmptiesAllButThreeFields() {
   QCOMPARE(Items(*win.Get<QComboBox>("cboSPlayer")), suggestions);
 }
 
-void FormCommandsTest::newThenCompileWritesTheEmptiedForm() {
+void FormCommandsTest::newThenCompileAsksBeforeWritingOverTheLastMap_data() {
+  QTest::addColumn<bool>("yes");
+  QTest::newRow("No keeps the last map") << false;
+  QTest::newRow("Yes writes the new one") << true;
+}
+
+void FormCommandsTest::newThenCompileAsksBeforeWritingOverTheLastMap() {
+  QFETCH(bool, yes);
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("map.txt"));
   Window win;
@@ -82,13 +90,22 @@ void FormCommandsTest::newThenCompileWritesTheEmptiedForm() {
   win.Type("cboBot", QStringLiteral("Yes"));
   win.w.AppendEntry(win.Get<ListBox>("List1"), QStringLiteral("Jane"));
   win.CompileAs(path);
-  QVERIFY(Contents(path).contains("Castle"));
+  const QByteArray castle = Contents(path);
+  QVERIFY(castle.contains("Castle"));
 
   win.Click("Command2");
   QCOMPARE(win.w.LastFileName(), path);
   QVERIFY(win.Get<QPushButton>("cmdSave")->isEnabled());
+  MessageSeen question;
+  AnswerMessageBox(yes ? QMessageBox::Yes : QMessageBox::No, &question);
   win.Click("cmdSave");
-
+  QCOMPARE(question.count, 1);
+  QCOMPARE(question.text, QStringLiteral("Write this new map over map.txt?"));
+  QCOMPARE(question.defaultButton, QMessageBox::No);
+  if (!yes) {
+    QCOMPARE(Contents(path), castle);
+    return;
+  }
   quillory::MapInfo emptied;
   emptied.Botmatch = u"Yes";
   emptied.Legal.clear();
@@ -98,6 +115,11 @@ void FormCommandsTest::newThenCompileWritesTheEmptiedForm() {
                                                         quillory::HomePageAddress))
           .bytes;
   QCOMPARE(Contents(path), QByteArray::fromStdString(expected));
+  // Asked once: the file holds the new map now.
+  win.Type("txtMisc_0", QStringLiteral("Tower"));
+  win.Click("cmdSave");
+  QCOMPARE(question.count, 1);
+  QVERIFY(Contents(path).contains("Tower"));
 }
 
 void FormCommandsTest::endsAtOnceWithoutAsking_data() {

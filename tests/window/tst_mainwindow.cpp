@@ -177,7 +177,7 @@ void MainWindowTest::windowIsFixedAndCentred() {
   frmMain& w = win.w;
 
   QCOMPARE(w.windowTitle(), QStringLiteral("QRY -- Quillory"));
-  QCOMPARE(w.size(), QSize(610, 346));
+  QCOMPARE(w.size(), QSize(610, 366));
   QCOMPARE(w.minimumSize(), w.maximumSize());
   QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
   QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));

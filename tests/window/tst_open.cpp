@@ -251,8 +251,8 @@ void OpenTest::opensThreeWays() {
   }
 
   QTRY_COMPARE(win.w.Snapshot(), expected);
-  // What opening leaves alone.
-  QCOMPARE(win.w.LastFileName(), compiled);
+  // A file of the program's own is the one Compile writes now; Display stays as it was.
+  QCOMPARE(win.w.LastFileName(), QFileInfo(path).absoluteFilePath());
   QVERIFY(win.Get<QPushButton>("cmdSave")->isEnabled());
   QVERIFY(display->isChecked());
 }
@@ -383,10 +383,11 @@ void OpenTest::saveAsStartsBesideTheLastFileCompiledOrOpened() {
   QCOMPARE(win.w.LastFileName(), opened);
   QVERIFY(Contents(opened).contains(" edited\r\n"));
 
-  // Compile writes to the last name again: that is the last file compiled, too.
+  // Opening a file of the program's own makes it the file Compile writes, and Save As starts
+  // there.
   win.w.OpenMapTextFile(compiled);
   win.Click("cmdSave");
-  QCOMPARE(win.SaveAsStart().name, QStringLiteral("opened readme.txt"));
+  QCOMPARE(win.SaveAsStart().name, QStringLiteral("first.txt"));
 }
 
 void OpenTest::saveAsFirstStartsInDocumentsWithTheMapsName_data() {
