@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "FilledForm.h"
 #include "MapText.h"
 #include "TextFixtures.h"
 
@@ -57,6 +59,8 @@ struct RoundTrip {
   bool unique = true;
 };
 
+void PrintTo(const RoundTrip& row, std::ostream* os) { *os << row.name; }
+
 class ReadMapTextRoundTrip : public testing::TestWithParam<RoundTrip> {};
 
 TEST_P(ReadMapTextRoundTrip, CompilingWhatIsReadGivesTheSameBytes) {
@@ -73,33 +77,7 @@ TEST_P(ReadMapTextRoundTrip, CompilingWhatIsReadGivesTheSameBytes) {
   }
 }
 
-void FillEveryField(MapInfo& m) {
-  m.Title = u"Castle";
-  m.Filename = u"castle.bsp";
-  m.Author = u"Jo";
-  m.AuthorEmail = u"jo@example.org";
-  m.AuthorUrl = u"http://example.org/";
-  m.Description = u"A keep.\r\nTwo towers.";
-  m.Credits = {u"Jane", u"Tom"};
-  m.SinglePlayer = u"Yes";
-  m.Cooperative = u"No";
-  m.Deathmatch = u"Yes";
-  m.Botmatch = u"only with bots";
-  m.NewSounds = u"No";
-  m.NewGraphics = u"Yes";
-  m.MaxPlayers = u"8";
-  m.BaseMap = u"none";
-  m.EditorsUsed = u"Worldcraft";
-  m.BuildTime = u"2 weeks";
-  m.CompileTime = u"10 min";
-  m.CompileMachine = u"P2";
-  m.IntendedGame = u"Quake2";
-  m.IntendedMod = u"Jailbreak";
-  m.KnownBugs = {u"Lift", u"Door"};
-  m.OtherMaps = {u"Tower", u"Keep"};
-  m.Notes = u"Have fun.";
-  m.Legal = u"Mine.";
-}
+void FillEveryField(MapInfo& m) { m = testsupport::FilledForm(); }
 
 // Every text field, to put one awkward value in all of them at once.
 std::vector<Text*> TextFields(MapInfo& m) {
@@ -194,6 +172,8 @@ struct TemplateCase {
   std::vector<Text> moved;
   std::vector<Text> unknownLabels;
 };
+
+void PrintTo(const TemplateCase& row, std::ostream* os) { *os << row.name; }
 
 class ReadMapTextTemplate : public testing::TestWithParam<TemplateCase> {};
 
