@@ -56,10 +56,10 @@ struct MapInfo {
 };
 
 // ---------------------------------------------------------------------------------------------
-// The form's fields, in MapInfo's order: the one list that the window's bindings, the test
-// printer, the test helpers and the fuzzer walk. A field added to MapInfo goes here too (the
-// count below stops the build until it does), with its line in MapTextLayout.h and its control in
-// the window's FormFields.cpp.
+// The form's fields, in MapInfo's order: the one list that the compile's size estimate, the test
+// printer, the test helpers and the fuzzer walk, and that the window's table of controls
+// (FormFields.cpp) follows. A field added to MapInfo goes here too (the count below stops the
+// build until it does), with its line in MapTextLayout.h and its control in FormFields.cpp.
 
 enum class FieldKind : std::uint8_t {
   Line,    // one line of text
@@ -119,13 +119,6 @@ inline constexpr Field kFields[] = {
 };
 
 inline constexpr std::size_t kFieldCount = std::size(kFields);
-
-// The field named `name`; a name that is not in the list stops a constant evaluation.
-constexpr const Field& FieldNamed(std::string_view name) {
-  for (const Field& field : kFields)
-    if (field.name == name) return field;
-  throw "no field of that name";
-}
 
 namespace fields {
 // Stands for any member in an aggregate initialisation, to count MapInfo's members.
