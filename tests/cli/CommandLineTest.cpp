@@ -126,6 +126,15 @@ TEST_F(CommandLine, WritesTheCompiledFormToOutputOrStandardOutput) {
   EXPECT_EQ(Bytes("in.txt"), expected);
 }
 
+TEST_F(CommandLine, TouchesNoDraftOfTheWindow) {
+  const QString drafts = Path(QStringLiteral("state/quillory/drafts"));
+  ASSERT_TRUE(QDir().mkpath(drafts));
+  Put(QStringLiteral("state/quillory/drafts/draft-1.txt"), Expected(OwnFile(), u"01/01/2026"));
+  const QStringList state = {QStringLiteral("XDG_STATE_HOME=") + Path(QStringLiteral("state"))};
+  EXPECT_EQ(Quillory({"--compile", "in.txt", "--output", "out.txt"}, kEpoch, state).exitCode, 0);
+  EXPECT_EQ(QDir(drafts).entryList(QDir::Files), QStringList({QStringLiteral("draft-1.txt")}));
+}
+
 TEST_F(CommandLine, DatesTodayWithoutSourceDateEpoch) {
   const Text before = Today();
   for (const std::optional<QString>& epoch : {std::optional<QString>(), std::optional(QString())}) {

@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "MapText.h"
 #include "TextFixtures.h"
@@ -23,23 +22,10 @@ std::string PackageVersion() {
   return {};
 }
 
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> parts(1);
-  for (const char c : text) {
-    if (c == separator)
-      parts.emplace_back();
-    else
-      parts.back() += c;
-  }
-  return parts;
-}
-
-// The footer writes the package's "1.1.0" as "1.10": major, a dot, then minor and revision run
-// together. Both come from the one version in the build, so they cannot drift apart.
+// The footer, the About tab and --version write 1.1.0 as "1.10": major, a dot, then minor and
+// revision run together. The package says the same, from the one version in the build.
 TEST(ProgramVersion, IsThePackageVersion) {
-  const std::vector<std::string> parts = Split(PackageVersion(), '.');
-  ASSERT_EQ(parts.size(), 3u);
-  EXPECT_EQ(VersionText(ProgramVersion), test::Widen(parts[0] + "." + parts[1] + parts[2]));
+  EXPECT_EQ(VersionText(ProgramVersion), test::Widen(PackageVersion()));
   EXPECT_EQ(VersionText(ProgramVersion), u"1.10");
 }
 

@@ -102,4 +102,11 @@ struct ShownWindow {
     AnswerFileDialog(path);
     Click("Command3");
   }
+  // Opens the Save As dialog, keeps what it showed and cancels it.
+  FileDialogSeen SaveAsStart() {
+    FileDialogSeen shown;
+    AnswerFileDialog({}, &shown);
+    Click("Command3");
+    return shown;
+  }
 };

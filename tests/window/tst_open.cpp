@@ -91,13 +91,6 @@ struct Window : ShownWindow {
     if (!QTest::qWaitForWindowActive(&w)) qWarning("the window did not become active");
     QTest::keyClick(Get<QWidget>("txtMisc_0"), Qt::Key_O, Qt::ControlModifier);
   }
-  // Opens the Save As dialog, keeps what it showed and cancels it.
-  FileDialogSeen SaveAsStart() {
-    FileDialogSeen shown;
-    AnswerFileDialog({}, &shown);
-    Click("Command3");
-    return shown;
-  }
   std::array<int, 3> Extents() {
     return {Get<ListBox>("List1")->HorizontalExtent(), Get<ListBox>("List2")->HorizontalExtent(),
             Get<ListBox>("List3")->HorizontalExtent()};
