@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPen>
 #include <QScrollBar>
 #include <QStringList>
 #include <algorithm>
@@ -45,6 +47,25 @@ bool ListBox::viewportEvent(QEvent* event) {
   // The other scroll bar appearing or going changes how much of the extent is in view at once.
   if (event->type() == QEvent::Resize) FitHorizontalRange();
   return handled;
+}
+
+void ListBox::paintEvent(QPaintEvent* event) {
+  QListWidget::paintEvent(event);
+  if (!hasFocus()) return;
+  constexpr int kWidth = 2;
+  const QModelIndex current = currentIndex();
+  QRect around = viewport()->rect();
+  QColor colour = palette().color(QPalette::Text);
+  if (current.isValid()) {
+    around = visualRect(current);
+    if (selectionModel()->isSelected(current)) colour = palette().color(QPalette::HighlightedText);
+  }
+  // Drawn inside the entry, where only its own background is next to it.
+  around.adjust(kWidth / 2, kWidth / 2, -(kWidth + 1) / 2, -(kWidth + 1) / 2);
+  QPainter painter(viewport());
+  painter.setPen(QPen(colour, kWidth));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(around);
 }
 
 void ListBox::mouseDoubleClickEvent(QMouseEvent* event) {

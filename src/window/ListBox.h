@@ -24,6 +24,11 @@ class ListBox : public QListWidget {
 
  protected:
   void updateGeometries() override;
+  // With the focus, a list shows where it is: a frame around the current entry, or around the
+  // whole of an empty list, in the colour of the text it surrounds, so that it stands out from its
+  // neighbours at least as much as the text does (the style's own cue may be a faint dotted line,
+  // or nothing at all in an empty list).
+  void paintEvent(QPaintEvent* event) override;
   bool viewportEvent(QEvent* event) override;
   // The second click of a double-click toggles its entry too, as every other click does.
   void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -111,6 +111,7 @@ inline constexpr Placement WindowLayout[] = {
     {"Image2", 3990, 2835, 480, 480},
     {"lblOver", 4575, 2955, 2385, 285},
     {"Image3", 7035, 2835, 480, 480},
+    {"lblKeys", 3180, 3420, 5640, 615},
     {"Label24", 3180, 4080, 5355, 210},
 };
 

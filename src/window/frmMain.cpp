@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDropEvent>
 #include <QEvent>
@@ -45,6 +46,8 @@
 #include <utility>
 #include <vector>
 
+#include "AccessibleNames.h"
+#include "CommandKeys.h"
 #include "EntryWidth.h"
 #include "FormDraft.h"
 #include "FormFields.h"
@@ -267,6 +270,15 @@ std::optional<QString> DraggedFile(const QMimeData* mime) {
   return urls.front().toLocalFile();
 }
 
+// A map, or a package of maps, by the endings the games give them.
+bool IsMapFile(const QString& path) {
+  static const QStringList endings = {
+      QStringLiteral("bsp"), QStringLiteral("map"), QStringLiteral("wad"),
+      QStringLiteral("pk3"), QStringLiteral("pk4"), QStringLiteral("pak"),
+      QStringLiteral("grp"), QStringLiteral("unr"), QStringLiteral("zip")};
+  return endings.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive);
+}
+
 // The map's file name with .txt in place of its suffix: "castle.bsp" gives "castle.txt". Only
 // the name is taken, never a folder typed before it.
 QString TextFileNameFor(const QString& mapFileName) {
@@ -367,6 +379,7 @@ void frmMain::BuildHiddenTabs() {
   setWindowIcon(ProgramIcon(devicePixelRatioF()));
   ConnectHandlers();
   ConnectKeyboard();
+  NameControls();
   setAcceptDrops(true);
   FollowPalette();
   if (front == Image1->parentWidget()) LoadAboutPictures();
@@ -534,6 +547,15 @@ void frmMain::BuildAboutTab(QWidget* page) {
   lblOver->setAutoFillBackground(true);
   Image3 = MakePicture<LinkPicture>(page, "Image3");
 
+  lblKeys = MakeParagraph(
+      page, "lblKeys",
+      QStringLiteral("%1 opens a map text file, as a drop on the window does. %2 compiles, %3 "
+                     "compiles as a new file, %4 exits. Right-click the window for its commands.")
+          .arg(CommandKeys::KeyText(CommandKeys::OpenKey()),
+               CommandKeys::KeyText(CommandKeys::SaveKey()),
+               CommandKeys::KeyText(CommandKeys::SaveAsKey()),
+               CommandKeys::KeyText(CommandKeys::QuitKey())));
+
   Label24 = MakeParagraph(
       page, "Label24", QStringLiteral("Thanks to the Quillory art team for the program's icon."));
 }
@@ -541,15 +563,20 @@ void frmMain::BuildAboutTab(QWidget* page) {
 void frmMain::BuildCommandButtons() {
   Command2 = MakeButton(this, "Command2", QStringLiteral("&New"),
                         QStringLiteral("Create a new map text file"));
+  // The tooltips name the keys, so that they can be found from the window alone.
+  const auto withKey = [](const char* tip, const QKeySequence& key) {
+    return QStringLiteral("%1 (%2)").arg(QLatin1String(tip), CommandKeys::KeyText(key));
+  };
   Command3 = MakeButton(this, "Command3", QStringLiteral("&Compile As..."),
-                        QStringLiteral("Compile into a new file"));
+                        withKey("Compile into a new file", CommandKeys::SaveAsKey()));
   cmdSave = MakeButton(this, "cmdSave", QStringLiteral("Compile"),
-                       QStringLiteral("Compile as the last filename"));
+                       withKey("Compile as the last filename", CommandKeys::SaveKey()));
   cmdSave->setEnabled(false);
   chkDisplay = new QCheckBox(QStringLiteral("Display text file"), this);
   chkDisplay->setToolTip(QStringLiteral("Display the text file after compiling it"));
   Place(chkDisplay, "chkDisplay");
-  Command1 = MakeButton(this, "Command1", QStringLiteral("E&xit"));
+  Command1 = MakeButton(this, "Command1", QStringLiteral("E&xit"),
+                        withKey("End the program", CommandKeys::QuitKey()));
   lblHint = Make<QLabel>(this, "lblHint");
   lblHint->setTextFormat(Qt::PlainText);
 }
@@ -592,8 +619,14 @@ void frmMain::ConnectHandlers() {
     nameFromMapFile_ = true;
     Settled(Snapshot());
   });
-  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this), &QShortcut::activated, this,
-          &frmMain::OpenWithDialog);
+  commandKeys_ = new CommandKeys(
+      this, {.open = [this] { OpenWithDialog(); },
+             .save = [this] { (cmdSave->isEnabled() ? cmdSave : Command3)->click(); },
+             .compileAs = [this] { Command3->click(); },
+             .compile = [this] { cmdSave->click(); },
+             .compileIsOn = [this] { return cmdSave->isEnabled(); },
+             .about = [this] { SSTab1->setCurrentIndex(3); },
+             .exit = [this] { Command1->click(); }});
   // The text boxes take drops of their own; a file dropped on one of them is opened all the same.
   installEventFilter(this);
   for (QWidget* control : findChildren<QWidget*>())
@@ -666,6 +699,32 @@ void frmMain::ConnectKeyboard() {
                 lblOver->clear();
             });
   }
+}
+
+void frmMain::NameControls() {
+  const std::pair<QLabel*, QWidget*> labelled[] = {
+      {Label1, txtMisc[0]},   {Label2, txtMisc[1]},   {Label3, txtMisc[2]},
+      {Label4, txtMisc[3]},   {Label16, txtMisc[4]},  {Label5, txtDesc},
+      {Label6, cboSPlayer},   {Label7, cboCoop},      {Label8, cboDM},
+      {Label22, cboBot},      {Label9, cboSounds},    {Label10, cboGraphics},
+      {Label17, txtMax},      {Label15, txtConst[0]}, {Label14, txtConst[1]},
+      {Label12, txtConst[2]}, {Label11, txtConst[3]}, {Label18, txtConst[4]},
+      {Label13, cboIntended}, {Label23, cboMod},
+  };
+  for (const auto& [label, field] : labelled) NameByLabel(label, field);
+  const std::pair<QGroupBox*, QWidget*> framed[] = {
+      {Frame2, List1}, {Frame5, List2}, {Frame8, List3}, {Frame6, txtNotes}, {Frame7, txtLegal}};
+  for (const auto& [frame, field] : framed) NameByFrame(frame, field);
+  // Three Add... and three Remove buttons: each is named by what it adds or removes.
+  for (QPushButton* button : {Command5, cmdDel, Command6, Command7, Command4, Command8})
+    button->setAccessibleName(button->toolTip());
+  Image2->setAccessibleName(QStringLiteral("Home page"));
+  Image2->setAccessibleDescription(
+      QStringLiteral("Opens %1 in the web browser").arg(QString::fromUtf16(HomePageAddress)));
+  Image3->setAccessibleName(QStringLiteral("E-mail the author"));
+  Image3->setAccessibleDescription(
+      QStringLiteral("Writes a mail to %1").arg(QString::fromUtf16(AuthorMailAddress)));
+  Image1->setAccessibleName(QStringLiteral("Quillory"));
 }
 
 QWidget* frmMain::FirstFieldOf(int tab) const {
@@ -799,6 +858,12 @@ bool frmMain::TakeFileDrop(QEvent* event) {
   if (!path) return false;
   drop->setDropAction(Qt::CopyAction);
   drop->accept();
+  // The map itself, or the package it ships in, is not a text to read: its name is the map's
+  // file name.
+  if (IsMapFile(*path)) {
+    if (event->type() == QEvent::Drop) txtMisc[1]->setText(QFileInfo(*path).fileName());
+    return true;
+  }
   // Opened after the drop has ended: a message shown inside it would hold up the program the
   // file came from.
   if (event->type() == QEvent::Drop)
@@ -1155,6 +1220,10 @@ void frmMain::UpdateTitle() {
 void frmMain::ShowHint(const QString& text) {
   lblHint->setText(text);
   lblHint->setToolTip(text);
+}
+
+void frmMain::contextMenuEvent(QContextMenuEvent* event) {
+  if (commandKeys_) commandKeys_->ShowMenu(event->globalPos());
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {

@@ -23,6 +23,7 @@ class QPushButton;
 namespace quillory {
 
 struct BoundControl;
+class CommandKeys;
 class FormDraft;
 class LinkPicture;
 class ListBox;
@@ -74,6 +75,8 @@ class frmMain : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // A right-click on the window's background offers its commands, each with its key.
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -95,6 +98,8 @@ class frmMain : public QWidget {
   void FollowPalette();
   // Ctrl+Tab, Ctrl+PgDn and their reverses switch tabs from anywhere; Delete in a list is Remove.
   void ConnectKeyboard();
+  // Every focusable control gets a name of its own for assistive technology.
+  void NameControls();
   // Brings the tab `step` tabs on (or back) to the front, and its first field takes the focus.
   void SwitchTab(int step);
   QWidget* FirstFieldOf(int tab) const;
@@ -184,6 +189,7 @@ class frmMain : public QWidget {
   bool filling_ = false;
   bool restoreWhenShown_ = false;
   std::unique_ptr<FormDraft> draft_;
+  CommandKeys* commandKeys_ = nullptr;
   QTimer draftTimer_;
   // A file to open once the window first shows.
   QString openWhenShown_;
@@ -280,6 +286,7 @@ class frmMain : public QWidget {
   QLabel* lblOver;      // the hint naming the link under the pointer
   LinkPicture* Image3;  // writes a mail to the author
   QLabel* Label24;      // thanks for the icon
+  QLabel* lblKeys;      // how to open a file, and the keys of the commands
 };
 
 }  // namespace quillory

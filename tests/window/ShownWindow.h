@@ -1,10 +1,15 @@
 #pragma once
 
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
+#include <QUrl>
+#include <memory>
 
 #include "WindowTestSupport.h"
 #include "frmMain.h"
@@ -71,6 +76,31 @@ inline void AnswerMessageBox(QMessageBox::StandardButton button, MessageSeen* se
     }
     box->button(button)->click();
   });
+}
+
+// A drag carrying local files as a file manager sends it: their addresses and their paths as text.
+inline std::unique_ptr<QMimeData> FilesDrag(const QStringList& paths) {
+  auto mime = std::make_unique<QMimeData>();
+  QList<QUrl> urls;
+  for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+  mime->setUrls(urls);
+  mime->setText(paths.join(QLatin1Char('\n')));
+  return mime;
+}
+
+// Drags `drag` over `target` and drops it there, as the window system delivers a drop; says
+// whether the drag was taken.
+inline bool Drop(QWidget* target, std::unique_ptr<QMimeData> drag) {
+  const QMimeData* mime = drag.get();
+  const QPoint at = target->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  if (!enter.isAccepted()) return false;
+  QDragMoveEvent move(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &move);
+  QDropEvent drop(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  return drop.isAccepted();
 }
 
 // The eight editable choice boxes, in the order of the form.

@@ -58,31 +58,6 @@ QByteArray Compiled(const MapInfo& info) {
                                        .bytes);
 }
 
-// A drag carrying local files as a file manager sends it: their addresses and their paths as text.
-std::unique_ptr<QMimeData> FilesDrag(const QStringList& paths) {
-  auto mime = std::make_unique<QMimeData>();
-  QList<QUrl> urls;
-  for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
-  mime->setUrls(urls);
-  mime->setText(paths.join(QLatin1Char('\n')));
-  return mime;
-}
-
-// Drags `drag` over `target` and drops it there, as the window system delivers a drop; says
-// whether the drag was taken.
-bool Drop(QWidget* target, std::unique_ptr<QMimeData> drag) {
-  const QMimeData* mime = drag.get();
-  const QPoint at = target->rect().center();
-  QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &enter);
-  if (!enter.isAccepted()) return false;
-  QDragMoveEvent move(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &move);
-  QDropEvent drop(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &drop);
-  return drop.isAccepted();
-}
-
 struct Window : ShownWindow {
   void Fill(const MapInfo& info) { w.Fill(info); }
   // Shortcuts reach only the active window, which it is again a moment after a dialog closes.
