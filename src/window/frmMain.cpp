@@ -51,6 +51,7 @@
 #include "CommandKeys.h"
 #include "EntryWidth.h"
 #include "FormDraft.h"
+#include "FormFields.h"
 #include "FormFont.h"
 #include "FrameStyle.h"
 #include "InputDialog.h"
@@ -801,31 +802,16 @@ MapInfo frmMain::Snapshot() const {
   // The form is read whole, so tabs not built yet are built first.
   const_cast<frmMain*>(this)->BuildHiddenTabs();
   MapInfo info;
-  info.Title = ToText(txtMisc[0]->text());
-  info.Filename = ToText(txtMisc[1]->text());
-  info.Author = ToText(txtMisc[2]->text());
-  info.AuthorEmail = ToText(txtMisc[3]->text());
-  info.AuthorUrl = ToText(txtMisc[4]->text());
-  info.Description = MultiLineText(*txtDesc);
-  info.Credits = Entries(*List1);
-  info.SinglePlayer = ToText(cboSPlayer->currentText());
-  info.Cooperative = ToText(cboCoop->currentText());
-  info.Deathmatch = ToText(cboDM->currentText());
-  info.Botmatch = ToText(cboBot->currentText());
-  info.NewSounds = ToText(cboSounds->currentText());
-  info.NewGraphics = ToText(cboGraphics->currentText());
-  info.MaxPlayers = ToText(txtMax->text());
-  info.BaseMap = ToText(txtConst[0]->text());
-  info.EditorsUsed = ToText(txtConst[1]->text());
-  info.BuildTime = ToText(txtConst[2]->text());
-  info.CompileTime = ToText(txtConst[3]->text());
-  info.CompileMachine = ToText(txtConst[4]->text());
-  info.IntendedGame = ToText(cboIntended->currentText());
-  info.IntendedMod = ToText(cboMod->currentText());
-  info.KnownBugs = Entries(*List2);
-  info.OtherMaps = Entries(*List3);
-  info.Notes = MultiLineText(*txtNotes);
-  info.Legal = MultiLineText(*txtLegal);
+  for (const BoundControl& c : BoundControls(*this)) {
+    if (c.line)
+      info.*c.text = ToText(c.line->text());
+    else if (c.lines)
+      info.*c.text = MultiLineText(*c.lines);
+    else if (c.choice)
+      info.*c.text = ToText(c.choice->currentText());
+    else
+      info.*c.list = Entries(*c.entries);
+  }
   return info;
 }
 
@@ -955,31 +941,16 @@ void frmMain::OpenMapTextFile(const QString& path) {
 
 void frmMain::Fill(const MapInfo& info) {
   BuildHiddenTabs();
-  txtMisc[0]->setText(FromText(info.Title));
-  txtMisc[1]->setText(FromText(info.Filename));
-  txtMisc[2]->setText(FromText(info.Author));
-  txtMisc[3]->setText(FromText(info.AuthorEmail));
-  txtMisc[4]->setText(FromText(info.AuthorUrl));
-  SetMultiLineText(*txtDesc, info.Description);
-  FillList(List1, info.Credits);
-  SetChoiceText(cboSPlayer, info.SinglePlayer);
-  SetChoiceText(cboCoop, info.Cooperative);
-  SetChoiceText(cboDM, info.Deathmatch);
-  SetChoiceText(cboBot, info.Botmatch);
-  SetChoiceText(cboSounds, info.NewSounds);
-  SetChoiceText(cboGraphics, info.NewGraphics);
-  txtMax->setText(FromText(info.MaxPlayers));
-  txtConst[0]->setText(FromText(info.BaseMap));
-  txtConst[1]->setText(FromText(info.EditorsUsed));
-  txtConst[2]->setText(FromText(info.BuildTime));
-  txtConst[3]->setText(FromText(info.CompileTime));
-  txtConst[4]->setText(FromText(info.CompileMachine));
-  SetChoiceText(cboIntended, info.IntendedGame);
-  SetChoiceText(cboMod, info.IntendedMod);
-  FillList(List2, info.KnownBugs);
-  FillList(List3, info.OtherMaps);
-  SetMultiLineText(*txtNotes, info.Notes);
-  SetMultiLineText(*txtLegal, info.Legal);
+  for (const BoundControl& c : BoundControls(*this)) {
+    if (c.line)
+      c.line->setText(FromText(info.*c.text));
+    else if (c.lines)
+      SetMultiLineText(*c.lines, info.*c.text);
+    else if (c.choice)
+      SetChoiceText(c.choice, info.*c.text);
+    else
+      FillList(c.entries, info.*c.list);
+  }
 }
 
 // All entries go in at once, so the list lays itself out once rather than once per entry.
@@ -1072,20 +1043,20 @@ int& frmMain::MaxEntryWidthOf(const ListBox* list) {
 }
 
 void frmMain::ClearForm() {
-  for (std::size_t i = 0; i < txtMisc.size(); ++i) {
-    txtMisc[i]->clear();
-    txtConst[i]->clear();
-  }
   // The lists keep their sideways extent, as MaxEntryWidth keeps its values.
-  for (ListBox* list : {List1, List2, List3}) list->clear();
-  txtDesc->clear();
-  for (QComboBox* box : {cboSPlayer, cboCoop, cboSounds, cboDM, cboGraphics, cboIntended}) {
-    // No current choice, so that picking the one shown before sets its text again.
-    box->setCurrentIndex(-1);
-    box->clearEditText();
+  for (const BoundControl& c : ControlsNewEmpties(*this)) {
+    if (c.choice) {
+      // No current choice, so that picking the one shown before sets its text again.
+      c.choice->setCurrentIndex(-1);
+      c.choice->clearEditText();
+    } else if (c.line) {
+      c.line->clear();
+    } else if (c.lines) {
+      c.lines->clear();
+    } else {
+      c.entries->clear();
+    }
   }
-  txtNotes->clear();
-  txtLegal->clear();
 }
 
 void frmMain::RememberChoiceText(QComboBox* box) { box->addItem(box->currentText()); }

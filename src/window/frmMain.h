@@ -22,6 +22,7 @@ class QPushButton;
 
 namespace quillory {
 
+struct BoundControl;
 class CommandKeys;
 class FormDraft;
 class LinkPicture;
@@ -210,6 +211,9 @@ class frmMain : public QWidget {
   std::array<int, 3> MaxEntryWidth{};
   // The parts of SSTab1 not covered by a control of a page: the strip, the stack and the pages.
   QList<QWidget*> bareTabControl_;
+
+  // Which control holds which field of the form: FormFields.cpp.
+  friend std::array<BoundControl, kFieldCount> BoundControls(const frmMain& window);
 
   // The controls, named as the window was designed; each note says what it holds or does.
   TabControl* SSTab1;     // the four tabs

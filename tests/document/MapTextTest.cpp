@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -421,6 +422,15 @@ TEST(VersionAndDate, AreWrittenWithoutLeadingZerosAndWithThem) {
   EXPECT_EQ(VersionText({2, 0, 13}), u"2.013");
   EXPECT_EQ(DateText({1999, 6, 15}, u"/"), u"06/15/1999");
   EXPECT_EQ(DateText({2024, 12, 1}, u"."), u"12.01.2024");
+}
+
+// Every year of one to four digits comes out as four, every month and day as two.
+TEST(VersionAndDate, DatesAreAlwaysTwoTwoAndFourDigits) {
+  for (int year = 1; year <= 9999; ++year) {
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "%02d-%02d-%04d", year % 12 + 1, year % 31 + 1, year);
+    ASSERT_EQ(DateText({year, year % 12 + 1, year % 31 + 1}, u"-"), Widen(expected)) << year;
+  }
 }
 
 }  // namespace

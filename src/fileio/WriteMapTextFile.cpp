@@ -1,6 +1,5 @@
 #include "MapTextFile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <exception>
@@ -12,6 +11,7 @@
 #include <thread>
 
 #include "AnsiCodePage.h"
+#include "FileFailures.h"
 #include "MapText.h"
 #include "QuilloryConfig.h"
 
@@ -36,7 +36,7 @@ namespace quillory {
 namespace {
 
 QString FailureMessage(const QString& path, const QString& reason) {
-  return QStringLiteral("Could not write \"%1\": %2").arg(QDir::toNativeSeparators(path), reason);
+  return FailureMessage(FileAction::Write, path, reason);
 }
 
 #ifdef _WIN32
@@ -78,8 +78,6 @@ std::optional<QString> WriteBytes(const QString& path, std::string_view bytes, F
 
 constexpr int kMaxLinkHops = 40;  // as the kernel follows at most 40 links in one path
 
-QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
 FileStamp StampOf(const struct stat& st) {
 #ifdef __APPLE__
   const timespec& modified = st.st_mtimespec;
@@ -89,27 +87,6 @@ FileStamp StampOf(const struct stat& st) {
   return {static_cast<qint64>(st.st_size),
           static_cast<qint64>(modified.tv_sec) * 1000000000 + modified.tv_nsec};
 }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now and says whether the close reported an error (it can carry a late write error).
-  int Close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
 
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');

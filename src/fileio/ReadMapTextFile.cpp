@@ -1,13 +1,13 @@
 #include "ReadMapTextFile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cstring>
 #include <exception>
 #include <new>
 #include <optional>
 #include <string>
+
+#include "FileFailures.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -22,7 +22,7 @@ namespace quillory {
 namespace {
 
 QString FailureMessage(const QString& path, const QString& reason) {
-  return QStringLiteral("Could not read \"%1\": %2").arg(QDir::toNativeSeparators(path), reason);
+  return FailureMessage(FileAction::Read, path, reason);
 }
 
 const QString kFolderReason = QStringLiteral("It is a folder, not a file");
@@ -37,29 +37,13 @@ struct Bytes {
 
 #ifndef _WIN32
 
-QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // Opens without blocking, so a pipe with no writer or a device cannot hang the caller, and checks
 // the type of what was opened (not of what the path named a moment earlier).
 Bytes ReadBytes(const QString& path) {
   Bytes result;
-  const FileDescriptor file(
+  const Descriptor file(
       ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (file.get() < 0) {
+  if (!file.valid()) {
     result.failure = SystemReason(errno);
     return result;
   }
