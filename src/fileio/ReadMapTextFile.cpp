@@ -8,6 +8,7 @@
 #include <string>
 
 #include "FileFailures.h"
+#include "SymbolicLinks.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -41,8 +42,13 @@ struct Bytes {
 // the type of what was opened (not of what the path named a moment earlier).
 Bytes ReadBytes(const QString& path) {
   Bytes result;
+  ResolvedPath resolved;
+  if (auto refused = ResolveLinks(QFile::encodeName(path).toStdString(), &resolved)) {
+    result.failure = *refused;
+    return result;
+  }
   const Descriptor file(
-      ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+      ::open(resolved.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
   if (!file.valid()) {
     result.failure = SystemReason(errno);
     return result;
