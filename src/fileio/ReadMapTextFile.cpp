@@ -8,6 +8,7 @@
 #include <string>
 
 #include "FileFailures.h"
+#include "NativePath.h"
 #include "SymbolicLinks.h"
 
 #ifndef _WIN32
@@ -43,7 +44,7 @@ struct Bytes {
 Bytes ReadBytes(const QString& path) {
   Bytes result;
   ResolvedPath resolved;
-  if (auto refused = ResolveLinks(QFile::encodeName(path).toStdString(), &resolved)) {
+  if (auto refused = ResolveLinks(NativeFromPath(path).toStdString(), &resolved)) {
     result.failure = *refused;
     return result;
   }

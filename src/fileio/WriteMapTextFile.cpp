@@ -13,6 +13,7 @@
 #include "AnsiCodePage.h"
 #include "FileFailures.h"
 #include "MapText.h"
+#include "NativePath.h"
 #include "QuilloryConfig.h"
 #include "SymbolicLinks.h"
 
@@ -300,7 +301,7 @@ std::optional<QString> MoveIntoPlace(int folder, Descriptor& temp, const std::st
 
 std::optional<QString> WriteBytes(const QString& path, std::string_view bytes, FileStamp* stamp) {
   ResolvedPath target;
-  if (auto refused = ResolveLinks(QFile::encodeName(path).toStdString(), &target)) return refused;
+  if (auto refused = ResolveLinks(NativeFromPath(path).toStdString(), &target)) return refused;
   if (target.exists) {
     if (!S_ISREG(target.st.st_mode)) return NotARegularFile(target.st.st_mode);
     // A file this process may not write stays as it is, even where its folder would let a new
@@ -433,7 +434,7 @@ std::optional<FileStamp> CurrentStamp(const QString& path) {
   return StampOf(info);
 #else
   struct stat st;
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+  if (::stat(NativeFromPath(path).constData(), &st) != 0) return std::nullopt;
   return StampOf(st);
 #endif
 }
