@@ -177,6 +177,16 @@ TEST(ReadMapTextFile, FollowsNoLinkPlantedInASharedFolder) {
   }
 }
 
+// A file that gives no size, as the system's own files do, is read all the same.
+TEST(ReadMapTextFile, ReadsAFileThatGivesNoSize) {
+  struct stat st {};
+  if (::stat("/proc/self/status", &st) != 0 || st.st_size != 0)
+    GTEST_SKIP() << "no file here gives no size";
+  const FileReadResult result = ReadMapTextFile(QStringLiteral("/proc/self/status"));
+  ASSERT_TRUE(result.ok) << result.message.toStdString();
+  EXPECT_FALSE(result.report.linesMovedToNotes.empty());
+}
+
 TEST(ReadMapTextFile, GivesWhatTheReaderGivesForTheFilesBytes) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
