@@ -19,6 +19,7 @@
 #endif
 
 #include "AnsiCodePage.h"
+#include "BenchmarkMain.h"
 #include "Generators.h"
 #include "MapText.h"
 #include "SummaryReporter.h"
@@ -244,16 +245,7 @@ int main(int argc, char** argv) {
     add("gather/" + c.name, [&c](benchmark::State& s) { Gather(s, c); });
   }
   // The order is random unless the command line says otherwise.
-  std::vector<char*> args(argv, argv + argc);
   char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave);
-  argc = static_cast<int>(args.size());
-  argv = args.data();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   CompileSummary reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintSummary(cases);
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv, &reporter, [&] { reporter.PrintSummary(cases); }, {interleave});
 }

@@ -25,6 +25,7 @@
 #include <tuple>
 #include <vector>
 
+#include "BenchmarkMain.h"
 #include "MapText.h"
 #include "MapTextFile.h"
 #include "QtGenerators.h"
@@ -174,8 +175,6 @@ class CompileAsSummary : public SummaryReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   // The window is measured without a display, the same way on every machine.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
@@ -222,7 +221,5 @@ int main(int argc, char** argv) {
         ->UseManualTime();
 
   CompileAsSummary reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintSummary(setting.fileBytes);
-  return 0;
+  return RunBenchmarks(argc, argv, &reporter, [&] { reporter.PrintSummary(setting.fileBytes); });
 }

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "BenchmarkMain.h"
 #include "ListBox.h"
 #include "QtGenerators.h"
 #include "frmMain.h"
@@ -111,9 +112,5 @@ BENCHMARK(AddOneToLongList)->Arg(8192)->Arg(32767)->Arg(100000)->Unit(benchmark:
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchmarkMain.h"
 #include "EntryWidth.h"
 #include "Generators.h"
 #include "MapText.h"
@@ -205,8 +206,6 @@ class OpenSummary : public SummaryReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   // The window is measured without a display, the same way on every machine.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
@@ -226,7 +225,5 @@ int main(int argc, char** argv) {
   }
 
   OpenSummary reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintSummary(cases);
-  return 0;
+  return RunBenchmarks(argc, argv, &reporter, [&] { reporter.PrintSummary(cases); });
 }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "BenchmarkMain.h"
 #include "Generators.h"
 #include "LargeBuffer.h"
 #include "MapText.h"
@@ -174,11 +175,6 @@ int main(int argc, char** argv) {
     add("compile/" + c.name, [&c](benchmark::State& s) { CompileCase(s, c); });
     add("fill/" + c.name, [&c](benchmark::State& s) { Fill(s, c); });
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   ReadSummary reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintSummary(cases);
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv, &reporter, [&] { reporter.PrintSummary(cases); });
 }

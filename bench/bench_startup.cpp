@@ -36,6 +36,7 @@
 #include <string_view>
 #include <vector>
 
+#include "BenchmarkMain.h"
 #include "SummaryReporter.h"
 
 extern char** environ;
@@ -363,9 +364,6 @@ void PrintSummary(const std::vector<Comparison>& comparisons, const std::string&
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-
   std::vector<Platform> platforms = {{"offscreen", "offscreen", ""}};
   XServer xServer;
   if (!xServer.Display().empty())
@@ -386,11 +384,10 @@ int main(int argc, char** argv) {
         ->Iterations(kPairs)
         ->Unit(benchmark::kMillisecond);
   }
-  benchmark::RunSpecifiedBenchmarks();
-  // Comparisons a filter left out are not reported.
-  std::erase_if(comparisons,
-                [](const Comparison& c) { return c.pairs.empty() && c.error.empty(); });
-  PrintSummary(comparisons, xServer.WhyNot());
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv, nullptr, [&] {
+    // Comparisons a filter left out are not reported.
+    std::erase_if(comparisons,
+                  [](const Comparison& c) { return c.pairs.empty() && c.error.empty(); });
+    PrintSummary(comparisons, xServer.WhyNot());
+  });
 }

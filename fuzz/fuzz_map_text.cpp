@@ -5,7 +5,7 @@
 // must give a form that compiles, and that form must survive the same round trip.
 //
 // Input format, so that seeds stay readable and mutations reach every code unit:
-//   0xFE          ends the current field and starts the next, in MapInfo's order;
+//   0xFE          ends the current field and starts the next, in the order of quillory::kFields;
 //   0xFF          in a list: starts the next entry; in a text field: a CR LF;
 //   0x80 .. 0xFD  the next two bytes are one UTF-16 code unit, little-endian (lone surrogates too);
 //   0x00 .. 0x7F  that character.
@@ -54,31 +54,10 @@ struct Slot {
 };
 
 std::vector<Slot> Slots(MapInfo& m) {
-  return {{&m.Title},
-          {&m.Filename},
-          {&m.Author},
-          {&m.AuthorEmail},
-          {&m.AuthorUrl},
-          {&m.Description},
-          {nullptr, &m.Credits},
-          {&m.SinglePlayer},
-          {&m.Cooperative},
-          {&m.Deathmatch},
-          {&m.Botmatch},
-          {&m.NewSounds},
-          {&m.NewGraphics},
-          {&m.MaxPlayers},
-          {&m.BaseMap},
-          {&m.EditorsUsed},
-          {&m.BuildTime},
-          {&m.CompileTime},
-          {&m.CompileMachine},
-          {&m.IntendedGame},
-          {&m.IntendedMod},
-          {nullptr, &m.KnownBugs},
-          {nullptr, &m.OtherMaps},
-          {&m.Notes},
-          {&m.Legal}};
+  std::vector<Slot> slots;
+  for (const quillory::Field& field : quillory::kFields)
+    slots.push_back(field.list ? Slot{nullptr, &(m.*field.list)} : Slot{&(m.*field.text)});
+  return slots;
 }
 
 MapInfo Decode(const uint8_t* data, size_t size) {

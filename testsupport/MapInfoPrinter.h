@@ -59,44 +59,17 @@ inline void PrintField(std::ostream& out, const EntryList& entries) {
 
 }  // namespace printing
 
-// Every field on a line of its own, named. The binding names every member, so a field added to
-// MapInfo stops this from compiling until it is printed too.
+// Every field on a line of its own, named, in the order of the form's field list.
 inline std::string Describe(const MapInfo& info) {
-  const auto& [title, filename, author, authorEmail, authorUrl, description, credits, singlePlayer,
-               cooperative, deathmatch, botmatch, newSounds, newGraphics, maxPlayers, baseMap,
-               editorsUsed, buildTime, compileTime, compileMachine, intendedGame, intendedMod,
-               knownBugs, otherMaps, notes, legal] = info;
   std::ostringstream out;
-  const auto field = [&out](std::string_view name, const auto& value) {
-    out << "\n  " << name << ": ";
-    printing::PrintField(out, value);
-  };
   out << "MapInfo {";
-  field("Title", title);
-  field("Filename", filename);
-  field("Author", author);
-  field("AuthorEmail", authorEmail);
-  field("AuthorUrl", authorUrl);
-  field("Description", description);
-  field("Credits", credits);
-  field("SinglePlayer", singlePlayer);
-  field("Cooperative", cooperative);
-  field("Deathmatch", deathmatch);
-  field("Botmatch", botmatch);
-  field("NewSounds", newSounds);
-  field("NewGraphics", newGraphics);
-  field("MaxPlayers", maxPlayers);
-  field("BaseMap", baseMap);
-  field("EditorsUsed", editorsUsed);
-  field("BuildTime", buildTime);
-  field("CompileTime", compileTime);
-  field("CompileMachine", compileMachine);
-  field("IntendedGame", intendedGame);
-  field("IntendedMod", intendedMod);
-  field("KnownBugs", knownBugs);
-  field("OtherMaps", otherMaps);
-  field("Notes", notes);
-  field("Legal", legal);
+  for (const Field& field : kFields) {
+    out << "\n  " << field.name << ": ";
+    if (field.list != nullptr)
+      printing::PrintField(out, info.*field.list);
+    else
+      printing::PrintField(out, info.*field.text);
+  }
   out << "\n}";
   return out.str();
 }

@@ -17,6 +17,7 @@
 #include "LocalDate.h"
 #include "MapText.h"
 #include "MapTextFile.h"
+#include "NativePath.h"
 #include "QuilloryConfig.h"
 #include "ReadMapTextFile.h"
 
@@ -24,6 +25,9 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace quillory {
@@ -70,6 +74,9 @@ void Print(std::FILE* stream, const QString& text) {
 }
 #endif
 
+// Standard output was closed when the program started.
+bool standardOutputClosed = false;
+
 void PrintError(const QString& message) {
   Print(stderr,
         QCoreApplication::applicationName() + QStringLiteral(": ") + message + QLatin1Char('\n'));
@@ -82,13 +89,28 @@ int UsageError(const QString& message) {
 }
 
 QString Quoted(const QString& path) {
-  return QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"');
+  return QLatin1Char('"') + ReadablePath(path) + QLatin1Char('"');
 }
 
-QString ReplacedCharactersMessage(const QString& target, const std::vector<char32_t>& replaced) {
-  return QStringLiteral(
-             "%1: the file's code page cannot hold these characters, so each of them "
-             "was written as '?':")
+// The arguments with every byte of a file name kept (see PathFromNative); on Windows, where they
+// come as UTF-16, as Qt gives them.
+QStringList Arguments([[maybe_unused]] int argc, [[maybe_unused]] char* argv[]) {
+#ifdef _WIN32
+  return QCoreApplication::arguments();
+#else
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << PathFromNative(QByteArray(argv[i]));
+  return arguments;
+#endif
+}
+
+QString ReplacedCharactersMessage(const QString& target, const std::vector<char32_t>& replaced,
+                                  TextEncoding encoding) {
+  return (encoding == TextEncoding::Utf8
+              ? QStringLiteral("%1: these halves of surrogate pairs stand alone, which no "
+                               "encoding can hold, so each of them was written as U+FFFD:")
+              : QStringLiteral("%1: the file's code page cannot hold these characters, so each "
+                               "of them was written as '?':"))
              .arg(target) +
          ReplacedCharacterLines(replaced, QStringLiteral("  "));
 }
@@ -128,9 +150,15 @@ std::optional<Text> CompileDate() {
   return DateText({date.year(), date.month(), date.day()}, LocaleDateSeparator().toStdU16String());
 }
 
-int WriteStandardOutput(const MapInfo& info, std::u16string_view date) {
+int WriteStandardOutput(const MapInfo& info, std::u16string_view date, TextEncoding encoding) {
+  if (standardOutputClosed) {
+    PrintError(QStringLiteral("standard output is closed"));
+    return kFileFailure;
+  }
   try {
-    const AnsiText ansi = CompileAnsiMapText(info, date, ProgramVersion, HomePageAddress);
+    const AnsiText ansi = encoding == TextEncoding::Utf8
+                              ? CompileUtf8MapText(info, date, ProgramVersion, HomePageAddress)
+                              : CompileAnsiMapText(info, date, ProgramVersion, HomePageAddress);
     std::fwrite(ansi.bytes.data(), 1, ansi.bytes.size(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
       PrintError(QStringLiteral("Could not write %1: %2")
@@ -138,7 +166,7 @@ int WriteStandardOutput(const MapInfo& info, std::u16string_view date) {
       return kFileFailure;
     }
     if (!ansi.replaced.empty())
-      PrintError(ReplacedCharactersMessage(kStandardOutput, ansi.replaced));
+      PrintError(ReplacedCharactersMessage(kStandardOutput, ansi.replaced, encoding));
   } catch (const std::bad_alloc&) {
     PrintError(QStringLiteral("Could not write %1: Not enough memory").arg(kStandardOutput));
     return kFileFailure;
@@ -146,18 +174,19 @@ int WriteStandardOutput(const MapInfo& info, std::u16string_view date) {
   return kSuccess;
 }
 
-int WriteFile(const QString& path, const MapInfo& info, std::u16string_view date) {
-  const WriteResult result = WriteMapTextFile(path, info, date);
+int WriteFile(const QString& path, const MapInfo& info, std::u16string_view date,
+              TextEncoding encoding) {
+  const WriteResult result = WriteMapTextFile(path, info, date, encoding);
   if (!result.ok) {
     PrintError(result.message);
     return kFileFailure;
   }
   if (!result.replaced.empty())
-    PrintError(ReplacedCharactersMessage(Quoted(path), result.replaced));
+    PrintError(ReplacedCharactersMessage(Quoted(path), result.replaced, encoding));
   return kSuccess;
 }
 
-int Compile(const QString& input, const std::optional<QString>& output) {
+int Compile(const QString& input, const std::optional<QString>& output, TextEncoding encoding) {
   const std::optional<Text> date = CompileDate();
   if (!date)
     return UsageError(QStringLiteral("SOURCE_DATE_EPOCH must be a whole number of seconds since "
@@ -172,11 +201,12 @@ int Compile(const QString& input, const std::optional<QString>& output) {
   if (!read.report.linesMovedToNotes.empty())
     PrintError(MovedLinesMessage(input, read.report.linesMovedToNotes));
 
-  return output ? WriteFile(*output, read.info, *date) : WriteStandardOutput(read.info, *date);
+  return output ? WriteFile(*output, read.info, *date, encoding)
+                : WriteStandardOutput(read.info, *date, encoding);
 }
 
 bool IsCommandLineOption(std::string_view argument) {
-  for (const std::string_view name : {"--compile", "--output"})
+  for (const std::string_view name : {"--compile", "--output", "--encoding"})
     if (argument == name || (argument.starts_with(name) && argument.size() > name.size() &&
                              argument[name.size()] == '='))
       return true;
@@ -186,6 +216,17 @@ bool IsCommandLineOption(std::string_view argument) {
 }
 
 }  // namespace
+
+void HoldClosedStandardStreams() {
+#ifndef _WIN32
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is the closed one.
+    if (::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) == fd && fd == 1)
+      standardOutputClosed = true;
+  }
+#endif
+}
 
 bool WantsCommandLine(int argc, char* argv[]) {
   for (int i = 1; i < argc; ++i) {
@@ -230,13 +271,20 @@ int RunCommandLine(int argc, char* argv[]) {
         QStringLiteral("Write the map text file to OUTPUT (replaced safely: on a failure the old "
                        "file stays as it was) instead of standard output."),
         QStringLiteral("OUTPUT"));
+    const QCommandLineOption encodingOption(
+        QStringLiteral("encoding"),
+        QStringLiteral("Write the map text file in ENCODING: windows-1252 (the default; a "
+                       "character it cannot hold is written as '?') or utf-8 (every character "
+                       "kept, after a byte order mark)."),
+        QStringLiteral("ENCODING"));
     parser.addOption(compileOption);
     parser.addOption(outputOption);
+    parser.addOption(encodingOption);
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("A map text file to open in the window."),
                                  QStringLiteral("[FILE]"));
 
-    if (!parser.parse(QCoreApplication::arguments())) return UsageError(parser.errorText());
+    if (!parser.parse(Arguments(argc, argv))) return UsageError(parser.errorText());
     if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
       Print(stdout, parser.helpText());
       return std::fflush(stdout) == 0 ? kSuccess : kFileFailure;
@@ -249,7 +297,21 @@ int RunCommandLine(int argc, char* argv[]) {
 
     const QStringList inputs = parser.values(compileOption);
     const QStringList outputs = parser.values(outputOption);
-    if (inputs.isEmpty()) return UsageError(QStringLiteral("--output needs --compile INPUT"));
+    const QStringList encodings = parser.values(encodingOption);
+    if (inputs.isEmpty())
+      return UsageError(
+          QStringLiteral("%1 needs --compile INPUT")
+              .arg(outputs.isEmpty() ? QStringLiteral("--encoding") : QStringLiteral("--output")));
+    if (encodings.size() > 1) return UsageError(QStringLiteral("--encoding takes one ENCODING"));
+    TextEncoding encoding = TextEncoding::Windows1252;
+    if (!encodings.isEmpty()) {
+      const QString name = encodings.constFirst().toLower();
+      if (name == QLatin1String("utf-8"))
+        encoding = TextEncoding::Utf8;
+      else if (name != QLatin1String("windows-1252"))
+        return UsageError(QStringLiteral("--encoding takes windows-1252 or utf-8, not \"%1\"")
+                              .arg(encodings.constFirst()));
+    }
     if (inputs.size() > 1) return UsageError(QStringLiteral("--compile takes one INPUT"));
     if (outputs.size() > 1) return UsageError(QStringLiteral("--output takes one OUTPUT"));
     if (!parser.positionalArguments().isEmpty())
@@ -257,7 +319,8 @@ int RunCommandLine(int argc, char* argv[]) {
                                        "opens no window")
                             .arg(parser.positionalArguments().constFirst()));
     return Compile(inputs.constFirst(),
-                   outputs.isEmpty() ? std::nullopt : std::optional<QString>(outputs.constFirst()));
+                   outputs.isEmpty() ? std::nullopt : std::optional<QString>(outputs.constFirst()),
+                   encoding);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillory: %s\n", e.what());
     return kFileFailure;

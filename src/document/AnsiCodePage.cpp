@@ -4,9 +4,7 @@
 #include <bit>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "Simd.h"
 
 namespace quillory {
 
@@ -37,50 +35,16 @@ bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // Characters 1..0x7F stand for themselves. NUL does not: a NUL byte in a text file reads as
 // corruption to most tools, so it is replaced like any character the code page lacks.
-bool IsPlainAscii(char16_t c) { return static_cast<unsigned>(c) - 1 < 0x7F; }
+using simd::IsPlainAscii;
 
 // Text is converted 16 code units at a time: the block is stored packed to bytes, and the run of
 // plain ASCII at its start (up to a CR, when line breaks are replaced) is kept. Only the character
 // that ends the run goes the slow way, one at a time.
 constexpr std::size_t kBlock = 16;
 
-// Stores `kUnits` (16, 8 or 4) bytes at `out` and returns a bit per unit, set where the unit is not
-// plain ASCII (or is a CR, when asked). Bytes from the first set bit on are scratch that later
-// output overwrites.
 template <unsigned kUnits, bool kStopAtCr>
 unsigned CopyUnits(const char16_t* in, char* out) {
-  static_assert(kUnits == 16 || kUnits == 8 || kUnits == 4);
-#if defined(__SSE2__)
-  __m128i bytes;
-  if constexpr (kUnits == 16) {
-    bytes = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-  } else if constexpr (kUnits == 8) {
-    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    bytes = _mm_packus_epi16(units, units);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
-  } else {
-    const __m128i units = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in));
-    bytes = _mm_packus_epi16(units, units);
-    const int four = _mm_cvtsi128_si32(bytes);
-    std::memcpy(out, &four, 4);
-  }
-  // Packing saturates as signed 16-bit: 0..0xFF stay as they are, 0x100..0x7FFF become 0xFF and
-  // 0x8000..0xFFFF become 0. So a byte is positive as a signed byte exactly when its unit is
-  // 1..0x7F, and it is 0x0D exactly when its unit is a CR.
-  __m128i plain = _mm_cmpgt_epi8(bytes, _mm_setzero_si128());
-  if constexpr (kStopAtCr)
-    plain = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), plain);
-  return ~static_cast<unsigned>(_mm_movemask_epi8(plain)) & ((1u << kUnits) - 1);
-#else
-  unsigned bad = 0;
-  for (unsigned k = 0; k < kUnits; ++k) {
-    out[k] = static_cast<char>(in[k]);
-    if (!IsPlainAscii(in[k]) || (kStopAtCr && in[k] == u'\r')) bad |= 1u << k;
-  }
-  return bad;
-#endif
+  return simd::NarrowUnits<kUnits, kStopAtCr>(in, out);
 }
 
 template <bool kStopAtCr>
@@ -91,30 +55,10 @@ unsigned CopyBlock(const char16_t* in, char* out) {
 // Text with line breaks is converted a window of 64 units at a time, with a bit per unit.
 constexpr std::size_t kWindow = 4 * kBlock;
 
-// Stores the 64 units at `in` as bytes at `out` and returns a bit per unit, set where the unit is
-// not plain ASCII (or is a CR, when asked).
 template <bool kStopAtCr>
 std::uint64_t CopyWindow(const char16_t* in, char* out) {
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  std::uint64_t plain = 0;
-  for (std::size_t k = 0; k < kWindow; k += kBlock) {
-    const __m128i bytes =
-        _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k)),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k + 8)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), bytes);
-    // As in CopyUnits: a byte is positive exactly when its unit is 1..0x7F.
-    __m128i ok = _mm_cmpgt_epi8(bytes, zero);
-    if constexpr (kStopAtCr) ok = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), ok);
-    plain |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(ok))} << k;
-  }
-  return ~plain;
-#else
-  std::uint64_t stops = 0;
-  for (std::size_t k = 0; k < kWindow; k += kBlock)
-    stops |= std::uint64_t{CopyBlock<kStopAtCr>(in + k, out + k)} << k;
-  return stops;
-#endif
+  static_assert(kWindow == 64);
+  return simd::NarrowWindow<kStopAtCr>(in, out);
 }
 
 // How many units at the start of a block are plain.
@@ -474,28 +418,11 @@ void FromAnsiCodePage(std::string_view bytes, char16_t* to) {
   // Plain ASCII a block at a time, widened with zeros; a block with any other byte goes one byte
   // at a time through the table.
   for (; i + kBlock <= n; i += kBlock) {
-#if defined(__SSE2__)
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-    if (_mm_movemask_epi8(block) == 0) {
-      const __m128i zero = _mm_setzero_si128();
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_unpacklo_epi8(block, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8), _mm_unpackhi_epi8(block, zero));
-      continue;
-    }
-#endif
+    if (simd::WidenAscii<kBlock>(from + i, to + i)) continue;
     for (std::size_t k = i; k < i + kBlock; ++k) to[k] = FromAnsiByte(from[k]);
   }
-#if defined(__SSE2__)
   // Short values, list entries most of all, end in a tail of under 16 bytes: 8 at a time first.
-  if (i + 8 <= n) {
-    const __m128i half = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + i));
-    if ((_mm_movemask_epi8(half) & 0xFF) == 0) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
-                       _mm_unpacklo_epi8(half, _mm_setzero_si128()));
-      i += 8;
-    }
-  }
-#endif
+  if (i + 8 <= n && simd::WidenAscii<8>(from + i, to + i)) i += 8;
   for (; i < n; ++i) to[i] = FromAnsiByte(from[i]);
 }
 

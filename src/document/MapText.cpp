@@ -1,37 +1,56 @@
 #include "MapText.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstddef>
 #include <string>
 #include <utility>
 
+#include "MapTextLayout.h"
+#include "Utf8Builder.h"
+
 namespace quillory {
 
 namespace {
 
-constexpr std::string_view kSeparatorLine =
-    "================================================================";
-constexpr std::string_view kLineEnd = "\r\n";
-
-constexpr std::size_t kHeaderColumn = 30;
-constexpr std::size_t kDetailColumn = 25;
-// Four spaces and "-- ": the entry text starts in column 8.
-constexpr std::string_view kOtherMapPrefix = "    -- ";
+using namespace layout;
 
 // Spaces, then the colon and space that follow every label; its tail is the padding up to a column.
 constexpr std::string_view kPaddingAndColon = "                                        : ";
 constexpr std::size_t kMostPadding = kPaddingAndColon.size() - 2;
 static_assert(kMostPadding >= kHeaderColumn - 1 && kMostPadding >= kDetailColumn - 1);
 
+// Fixed text put together from the layout's pieces when the program is built.
+template <std::size_t N>
+struct JoinedText {
+  std::array<char, N> chars{};
+  constexpr std::string_view View() const { return {chars.data(), N}; }
+};
+
 // A line ends and a continuation line starts, its value in the same column as the line above.
 // Between list entries and between the description's pieces these are written as one piece.
-constexpr std::string_view kHeaderLineBreak = "\r\n                             : ";
-constexpr std::string_view kDetailLineBreak = "\r\n                        : ";
-static_assert(kHeaderLineBreak.size() == kLineEnd.size() + kHeaderColumn - 1 + 2);
-static_assert(kDetailLineBreak.size() == kLineEnd.size() + kDetailColumn - 1 + 2);
-constexpr std::string_view kOtherMapLineBreak = "\r\n    -- ";
-static_assert(kOtherMapLineBreak.substr(kLineEnd.size()) == kOtherMapPrefix);
+template <std::size_t Column>
+constexpr JoinedText<kLineEnd.size() + Column + 1> ContinuationBreak() {
+  JoinedText<kLineEnd.size() + Column + 1> joined;
+  auto out = std::copy(kLineEnd.begin(), kLineEnd.end(), joined.chars.begin());
+  out = std::fill_n(out, Column - 1, ' ');
+  *out++ = ':';
+  *out = ' ';
+  return joined;
+}
+constexpr auto kHeaderBreak = ContinuationBreak<kHeaderColumn>();
+constexpr auto kDetailBreak = ContinuationBreak<kDetailColumn>();
+constexpr std::string_view kHeaderLineBreak = kHeaderBreak.View();
+constexpr std::string_view kDetailLineBreak = kDetailBreak.View();
+
+constexpr auto kOtherMapBreak = [] {
+  JoinedText<kLineEnd.size() + kOtherMapPrefix.size()> joined;
+  std::copy(kOtherMapPrefix.begin(), kOtherMapPrefix.end(),
+            std::copy(kLineEnd.begin(), kLineEnd.end(), joined.chars.begin()));
+  return joined;
+}();
+constexpr std::string_view kOtherMapLineBreak = kOtherMapBreak.View();
 
 // Room for every fixed line of the layout, so a small form never grows its buffer.
 constexpr std::size_t kFixedLayoutSize = 2048;
@@ -125,31 +144,32 @@ class LineWriter {
 
   // The label, spaces up to column - 1, ": " and the value. Labels are always shorter than the
   // padding, so at least one space follows each.
-  void LabelledLine(std::string_view label, std::size_t column, std::u16string_view value) {
-    out_.AppendLabelledLine(label, column - 1, value);
+  void LabelledLine(Label label, std::u16string_view value) {
+    out_.AppendLabelledLine(label.text, label.column - 1, value);
   }
 
   // The first entry on a labelled line, every later one on a continuation line.
-  void Block(std::string_view label, std::size_t column, const EntryList& entries) {
+  void Block(Label label, const EntryList& entries) {
     if (entries.empty()) return;
-    Label(label, column);
-    out_.AppendJoined(entries, column == kHeaderColumn ? kHeaderLineBreak : kDetailLineBreak);
+    Padded(label);
+    out_.AppendJoined(entries, label.column == kHeaderColumn ? kHeaderLineBreak : kDetailLineBreak);
     out_.AppendAscii(kLineEnd);
   }
 
   // Pieces end at CR LF pairs: the first is on the labelled line, each later one on a continuation
   // line. A final CR LF gives no empty piece; an empty description gives one.
   void DescriptionBlock(std::u16string_view description) {
-    Label("Description", kHeaderColumn);
+    Padded(kDescription);
     if (description.ends_with(u"\r\n")) description.remove_suffix(2);
     out_.AppendReplacingLineBreaks(description, kHeaderLineBreak);
     out_.AppendAscii(kLineEnd);
   }
 
  private:
-  void Label(std::string_view label, std::size_t column) {
-    out_.AppendAscii(label);
-    const std::size_t padding = column - 1 > label.size() ? column - 1 - label.size() : 0;
+  void Padded(Label label) {
+    out_.AppendAscii(label.text);
+    const std::size_t padding =
+        label.column - 1 > label.text.size() ? label.column - 1 - label.text.size() : 0;
     out_.AppendAscii(kPaddingAndColon.substr(kMostPadding - padding));
   }
 
@@ -180,44 +200,44 @@ void Compile(Builder& builder, const MapInfo& info, std::u16string_view date,
   LineWriter out(builder);
 
   out.Line(kSeparatorLine);
-  out.LabelledLine("Title", kHeaderColumn, TrimmedView(info.Title));
-  out.LabelledLine("Filename", kHeaderColumn, TrimmedView(info.Filename));
-  out.LabelledLine("Date", kHeaderColumn, date);
-  out.LabelledLine("<Game> Intended for", kHeaderColumn, info.IntendedGame);
-  out.LabelledLine("<MOD> Intended for", kHeaderColumn, info.IntendedMod);
-  out.LabelledLine("Author", kHeaderColumn, TrimmedView(info.Author));
-  out.LabelledLine("Author E-Mail", kHeaderColumn, TrimmedView(info.AuthorEmail));
-  out.LabelledLine("Author WWW page", kHeaderColumn, TrimmedView(info.AuthorUrl));
+  out.LabelledLine(kTitle, TrimmedView(info.Title));
+  out.LabelledLine(kFilename, TrimmedView(info.Filename));
+  out.LabelledLine(kDate, date);
+  out.LabelledLine(kIntendedGame, info.IntendedGame);
+  out.LabelledLine(kIntendedMod, info.IntendedMod);
+  out.LabelledLine(kAuthor, TrimmedView(info.Author));
+  out.LabelledLine(kAuthorEmail, TrimmedView(info.AuthorEmail));
+  out.LabelledLine(kAuthorUrl, TrimmedView(info.AuthorUrl));
   out.DescriptionBlock(info.Description);
-  out.Block("Credits", kHeaderColumn, info.Credits);
+  out.Block(kCredits, info.Credits);
   out.Line(kSeparatorLine);
 
   out.EmptyLine();
-  out.Line("* Play Information *");
+  out.Line(kPlayHeading);
   out.EmptyLine();
-  out.LabelledLine("Single Player ", kDetailColumn, info.SinglePlayer);
-  out.LabelledLine("Cooperative ", kDetailColumn, info.Cooperative);
-  out.LabelledLine("Deathmatch ", kDetailColumn, info.Deathmatch);
-  out.LabelledLine("Botmatch ", kDetailColumn, info.Botmatch);
-  out.LabelledLine("New Sounds ", kDetailColumn, info.NewSounds);
-  out.LabelledLine("New Graphics ", kDetailColumn, info.NewGraphics);
-  out.LabelledLine("Suggested max players ", kDetailColumn, info.MaxPlayers);
+  out.LabelledLine(kSinglePlayer, info.SinglePlayer);
+  out.LabelledLine(kCooperative, info.Cooperative);
+  out.LabelledLine(kDeathmatch, info.Deathmatch);
+  out.LabelledLine(kBotmatch, info.Botmatch);
+  out.LabelledLine(kNewSounds, info.NewSounds);
+  out.LabelledLine(kNewGraphics, info.NewGraphics);
+  out.LabelledLine(kMaxPlayers, info.MaxPlayers);
   out.EmptyLine();
 
-  out.Line("* Construction *");
+  out.Line(kConstructionHeading);
   out.EmptyLine();
-  out.LabelledLine("Base ", kDetailColumn, info.BaseMap);
-  out.LabelledLine("Editor(s) used ", kDetailColumn, info.EditorsUsed);
-  out.LabelledLine("Build time ", kDetailColumn, info.BuildTime);
-  out.LabelledLine("Compile time ", kDetailColumn, info.CompileTime);
-  out.LabelledLine("Compile machine ", kDetailColumn, info.CompileMachine);
-  out.Block("Known Bugs ", kDetailColumn, info.KnownBugs);
+  out.LabelledLine(kBaseMap, info.BaseMap);
+  out.LabelledLine(kEditorsUsed, info.EditorsUsed);
+  out.LabelledLine(kBuildTime, info.BuildTime);
+  out.LabelledLine(kCompileTime, info.CompileTime);
+  out.LabelledLine(kCompileMachine, info.CompileMachine);
+  out.Block(kKnownBugs, info.KnownBugs);
   out.EmptyLine();
   out.Line(kSeparatorLine);
   out.EmptyLine();
 
   if (!info.OtherMaps.empty()) {
-    out.Line("* Other maps made by me *");
+    out.Line(kOtherMapsHeading);
     builder.AppendAscii(kOtherMapPrefix);
     builder.AppendJoined(info.OtherMaps, kOtherMapLineBreak);
     builder.AppendAscii(kLineEnd);
@@ -228,7 +248,7 @@ void Compile(Builder& builder, const MapInfo& info, std::u16string_view date,
 
   // The notes are written as typed; only whether they hold more than spaces decides the block.
   if (!TrimmedView(info.Notes).empty()) {
-    out.Line("* Notes from the author *");
+    out.Line(kNotesHeading);
     out.EmptyLine();
     out.Line(std::u16string_view(info.Notes));
     out.EmptyLine();
@@ -236,7 +256,7 @@ void Compile(Builder& builder, const MapInfo& info, std::u16string_view date,
   }
 
   if (const std::u16string_view legal = TrimmedView(info.Legal); !legal.empty()) {
-    out.Line("* Copyrights/Persmissions/Legal Stuff *");
+    out.Line(kLegalHeading);
     out.EmptyLine();
     out.Line(legal);
     out.EmptyLine();
@@ -244,7 +264,7 @@ void Compile(Builder& builder, const MapInfo& info, std::u16string_view date,
   }
 
   out.EmptyLine();
-  builder.AppendAscii("Generated by 'Quillory' ");
+  builder.AppendAscii(kFooterStart);
   out.Line(VersionDigits(version).View());
   out.Line(homePage);
 }
@@ -258,22 +278,25 @@ std::size_t ListSize(const EntryList& entries, std::size_t prefix) {
   return entries.size() * (prefix + kEntryAllowance + kLineEnd.size());
 }
 
+// The text fields of the form, taken from its field list when the program is built.
+constexpr auto kTextFields = [] {
+  std::array<Text MapInfo::*, kFieldCount - 3> texts{};
+  std::size_t n = 0;
+  for (const auto& field : kFields)
+    if (field.text != nullptr) texts[n++] = field.text;
+  if (n != texts.size()) throw "the form has other than three lists";
+  return texts;
+}();
+
 // An upper bound for ordinary text, so that building the file copies each value once. A
 // description with unusually short lines only makes the buffer grow a few times.
 std::size_t ExpectedSize(const MapInfo& info, std::u16string_view date,
                          std::u16string_view homePage) {
   std::size_t size = kFixedLayoutSize + date.size() + homePage.size();
-  for (const Text* field :
-       {&info.Title,          &info.Filename,     &info.Author,      &info.AuthorEmail,
-        &info.AuthorUrl,      &info.SinglePlayer, &info.Cooperative, &info.Deathmatch,
-        &info.Botmatch,       &info.NewSounds,    &info.NewGraphics, &info.MaxPlayers,
-        &info.BaseMap,        &info.EditorsUsed,  &info.BuildTime,   &info.CompileTime,
-        &info.CompileMachine, &info.IntendedGame, &info.IntendedMod, &info.Notes,
-        &info.Legal})
-    size += field->size();
-  size += info.Description.size() + info.Description.size() / 2;
-  size += ListSize(info.Credits, kHeaderColumn + 1);
-  size += ListSize(info.KnownBugs, kDetailColumn + 1);
+  for (Text MapInfo::*field : kTextFields) size += (info.*field).size();
+  size += info.Description.size() / 2;
+  size += ListSize(info.Credits, kCredits.column + 1);
+  size += ListSize(info.KnownBugs, kKnownBugs.column + 1);
   size += ListSize(info.OtherMaps, kOtherMapPrefix.size());
   return size;
 }
@@ -311,6 +334,15 @@ Text DateText(CalendarDate date, std::u16string_view separator) {
 Text CompileMapText(const MapInfo& info, std::u16string_view date, VersionNumbers version,
                     std::u16string_view homePage) {
   TextBuilder builder(ExpectedSize(info, date, homePage));
+  Compile(builder, info, date, version, homePage);
+  return builder.Finish();
+}
+
+AnsiText CompileUtf8MapText(const MapInfo& info, std::u16string_view date, VersionNumbers version,
+                            std::u16string_view homePage) {
+  // Most text takes a byte a character, as in the code page; other text makes the buffer grow.
+  Utf8Builder builder(kUtf8ByteOrderMark.size() + ExpectedSize(info, date, homePage));
+  builder.AppendAscii(kUtf8ByteOrderMark);
   Compile(builder, info, date, version, homePage);
   return builder.Finish();
 }

@@ -51,6 +51,7 @@
 #include "CommandKeys.h"
 #include "EntryWidth.h"
 #include "FormDraft.h"
+#include "FormFields.h"
 #include "FormFont.h"
 #include "FrameStyle.h"
 #include "InputDialog.h"
@@ -61,6 +62,7 @@
 #include "MapTextFile.h"
 #include "Messages.h"
 #include "MultiLineText.h"
+#include "NativePath.h"
 #include "OpenFileDialog.h"
 #include "OpenInPieces.h"
 #include "QuilloryConfig.h"
@@ -238,6 +240,15 @@ EntryList Entries(const QListWidget& list) {
   return entries;
 }
 
+// For a file written in UTF-8, where only a lone half of a surrogate pair can be replaced.
+QString ReplacedInUtf8Message(const QString& path, const std::vector<char32_t>& replaced) {
+  return QStringLiteral(
+             "The map text file \"%1\" was written, but these halves of surrogate pairs stand "
+             "alone, which no encoding can hold, so each of them was written as U+FFFD:\n")
+             .arg(path) +
+         ReplacedCharacterLines(replaced, QString());
+}
+
 QString ReplacedCharactersMessage(const QString& path, const std::vector<char32_t>& replaced) {
   return QStringLiteral(
              "The map text file \"%1\" was written, but the file's code page cannot "
@@ -268,7 +279,13 @@ std::optional<QString> DraggedFile(const QMimeData* mime) {
   if (!mime || !mime->hasUrls()) return std::nullopt;
   const QList<QUrl> urls = mime->urls();
   if (urls.size() != 1 || !urls.front().isLocalFile()) return std::nullopt;
+#ifdef _WIN32
   return urls.front().toLocalFile();
+#else
+  // The address carries the name's bytes percent-encoded; every one of them is kept.
+  return PathFromNative(
+      QByteArray::fromPercentEncoding(urls.front().path(QUrl::FullyEncoded).toLatin1()));
+#endif
 }
 
 // A map, or a package of maps, by the endings the games give them.
@@ -801,31 +818,16 @@ MapInfo frmMain::Snapshot() const {
   // The form is read whole, so tabs not built yet are built first.
   const_cast<frmMain*>(this)->BuildHiddenTabs();
   MapInfo info;
-  info.Title = ToText(txtMisc[0]->text());
-  info.Filename = ToText(txtMisc[1]->text());
-  info.Author = ToText(txtMisc[2]->text());
-  info.AuthorEmail = ToText(txtMisc[3]->text());
-  info.AuthorUrl = ToText(txtMisc[4]->text());
-  info.Description = MultiLineText(*txtDesc);
-  info.Credits = Entries(*List1);
-  info.SinglePlayer = ToText(cboSPlayer->currentText());
-  info.Cooperative = ToText(cboCoop->currentText());
-  info.Deathmatch = ToText(cboDM->currentText());
-  info.Botmatch = ToText(cboBot->currentText());
-  info.NewSounds = ToText(cboSounds->currentText());
-  info.NewGraphics = ToText(cboGraphics->currentText());
-  info.MaxPlayers = ToText(txtMax->text());
-  info.BaseMap = ToText(txtConst[0]->text());
-  info.EditorsUsed = ToText(txtConst[1]->text());
-  info.BuildTime = ToText(txtConst[2]->text());
-  info.CompileTime = ToText(txtConst[3]->text());
-  info.CompileMachine = ToText(txtConst[4]->text());
-  info.IntendedGame = ToText(cboIntended->currentText());
-  info.IntendedMod = ToText(cboMod->currentText());
-  info.KnownBugs = Entries(*List2);
-  info.OtherMaps = Entries(*List3);
-  info.Notes = MultiLineText(*txtNotes);
-  info.Legal = MultiLineText(*txtLegal);
+  for (const BoundControl& c : BoundControls(*this)) {
+    if (c.line)
+      info.*c.text = ToText(c.line->text());
+    else if (c.lines)
+      info.*c.text = MultiLineText(*c.lines);
+    else if (c.choice)
+      info.*c.text = ToText(c.choice->currentText());
+    else
+      info.*c.list = Entries(*c.entries);
+  }
   return info;
 }
 
@@ -936,14 +938,12 @@ void frmMain::OpenMapTextFile(const QString& path) {
   LetFormGo(name);
   lastUsedFile_ = file.absoluteFilePath();
   newMap_ = false;
-  // A file of the program's own layout and code page is what Compile writes back; a readme
-  // filled in by hand (or one in UTF-8, which a compile would not keep) is replaced only through
-  // Save As, after its question.
-  const bool ownFile =
-      result.report.programLayout && result.report.encoding == TextEncoding::Windows1252;
+  // A file of the program's own layout is what Compile writes back, in its own encoding; a
+  // readme filled in by hand is replaced only through Save As, after its question.
+  const bool ownFile = result.report.programLayout;
   nameFromMapFile_ = !ownFile;
   if (ownFile) {
-    SetCompileTarget(lastUsedFile_);
+    SetCompileTarget(lastUsedFile_, result.report.encoding);
     lastWritten_ = CurrentStamp(lastUsedFile_);
   } else {
     SetCompileTarget(QString());
@@ -955,31 +955,16 @@ void frmMain::OpenMapTextFile(const QString& path) {
 
 void frmMain::Fill(const MapInfo& info) {
   BuildHiddenTabs();
-  txtMisc[0]->setText(FromText(info.Title));
-  txtMisc[1]->setText(FromText(info.Filename));
-  txtMisc[2]->setText(FromText(info.Author));
-  txtMisc[3]->setText(FromText(info.AuthorEmail));
-  txtMisc[4]->setText(FromText(info.AuthorUrl));
-  SetMultiLineText(*txtDesc, info.Description);
-  FillList(List1, info.Credits);
-  SetChoiceText(cboSPlayer, info.SinglePlayer);
-  SetChoiceText(cboCoop, info.Cooperative);
-  SetChoiceText(cboDM, info.Deathmatch);
-  SetChoiceText(cboBot, info.Botmatch);
-  SetChoiceText(cboSounds, info.NewSounds);
-  SetChoiceText(cboGraphics, info.NewGraphics);
-  txtMax->setText(FromText(info.MaxPlayers));
-  txtConst[0]->setText(FromText(info.BaseMap));
-  txtConst[1]->setText(FromText(info.EditorsUsed));
-  txtConst[2]->setText(FromText(info.BuildTime));
-  txtConst[3]->setText(FromText(info.CompileTime));
-  txtConst[4]->setText(FromText(info.CompileMachine));
-  SetChoiceText(cboIntended, info.IntendedGame);
-  SetChoiceText(cboMod, info.IntendedMod);
-  FillList(List2, info.KnownBugs);
-  FillList(List3, info.OtherMaps);
-  SetMultiLineText(*txtNotes, info.Notes);
-  SetMultiLineText(*txtLegal, info.Legal);
+  for (const BoundControl& c : BoundControls(*this)) {
+    if (c.line)
+      c.line->setText(FromText(info.*c.text));
+    else if (c.lines)
+      SetMultiLineText(*c.lines, info.*c.text);
+    else if (c.choice)
+      SetChoiceText(c.choice, info.*c.text);
+    else
+      FillList(c.entries, info.*c.list);
+  }
 }
 
 // All entries go in at once, so the list lays itself out once rather than once per entry.
@@ -1011,7 +996,9 @@ void frmMain::CompileAs() {
     cmdSave->setEnabled(false);
     return;
   }
-  SetCompileTarget(*name);
+  // The encoding belongs to the file: another name is written in the code page until the user
+  // chooses otherwise for it.
+  SetCompileTarget(*name, *name == lastFileName_ ? encoding_ : TextEncoding::Windows1252);
   // The dialog has asked before an existing file is replaced.
   lastWritten_.reset();
   newMap_ = false;
@@ -1030,8 +1017,9 @@ void frmMain::CompileToLastFile() {
   WriteLastFile();
 }
 
-void frmMain::SetCompileTarget(const QString& path) {
+void frmMain::SetCompileTarget(const QString& path, TextEncoding encoding) {
   lastFileName_ = path;
+  encoding_ = path.isEmpty() ? TextEncoding::Windows1252 : encoding;
   lastWritten_.reset();
   cmdSave->setEnabled(!path.isEmpty());
   UpdateTitle();
@@ -1072,20 +1060,20 @@ int& frmMain::MaxEntryWidthOf(const ListBox* list) {
 }
 
 void frmMain::ClearForm() {
-  for (std::size_t i = 0; i < txtMisc.size(); ++i) {
-    txtMisc[i]->clear();
-    txtConst[i]->clear();
-  }
   // The lists keep their sideways extent, as MaxEntryWidth keeps its values.
-  for (ListBox* list : {List1, List2, List3}) list->clear();
-  txtDesc->clear();
-  for (QComboBox* box : {cboSPlayer, cboCoop, cboSounds, cboDM, cboGraphics, cboIntended}) {
-    // No current choice, so that picking the one shown before sets its text again.
-    box->setCurrentIndex(-1);
-    box->clearEditText();
+  for (const BoundControl& c : ControlsNewEmpties(*this)) {
+    if (c.choice) {
+      // No current choice, so that picking the one shown before sets its text again.
+      c.choice->setCurrentIndex(-1);
+      c.choice->clearEditText();
+    } else if (c.line) {
+      c.line->clear();
+    } else if (c.lines) {
+      c.lines->clear();
+    } else {
+      c.entries->clear();
+    }
   }
-  txtNotes->clear();
-  txtLegal->clear();
 }
 
 void frmMain::RememberChoiceText(QComboBox* box) { box->addItem(box->currentText()); }
@@ -1117,7 +1105,7 @@ void frmMain::WriteLastFile() {
   try {
     // The snapshot copies every field, which can take more memory than there is.
     written = Snapshot();
-    result = WriteMapTextFile(lastFileName_, *written, TodayText());
+    result = WriteMapTextFile(lastFileName_, *written, TodayText(), encoding_);
   } catch (const std::bad_alloc&) {
     result = WriteResult();
     result.message = NotEnoughMemoryMessage();
@@ -1142,8 +1130,18 @@ void frmMain::WriteLastFile() {
     SaveDraft();
   }
   ShowHint(WroteHint(lastFileName_, result.stamp.size));
-  if (!result.replaced.empty())
-    ShowWarning(this, ReplacedCharactersMessage(lastFileName_, result.replaced));
+  if (!result.replaced.empty()) {
+    if (encoding_ == TextEncoding::Utf8) {
+      ShowWarning(this, ReplacedInUtf8Message(lastFileName_, result.replaced));
+    } else if (ShowWarningOffering(this, ReplacedCharactersMessage(lastFileName_, result.replaced),
+                                   QStringLiteral("Write UTF-8 instead"))) {
+      // Written again at once, and from now on, in UTF-8, which holds every character.
+      encoding_ = TextEncoding::Utf8;
+      UpdateTitle();
+      WriteLastFile();
+      return;
+    }
+  }
   if (chkDisplay->isChecked()) OpenWithShell(lastFileName_, this);
 }
 
@@ -1216,6 +1214,8 @@ QJsonObject frmMain::FileState() const {
       {QStringLiteral("newMap"), newMap_},
       {QStringLiteral("lastUsed"), lastUsedFile_},
       {QStringLiteral("nameFromMapFile"), nameFromMapFile_},
+      {QStringLiteral("encoding"),
+       encoding_ == TextEncoding::Utf8 ? QStringLiteral("utf-8") : QStringLiteral("windows-1252")},
   };
   // As text: a double cannot hold every nanosecond.
   if (lastWritten_) {
@@ -1226,7 +1226,10 @@ QJsonObject frmMain::FileState() const {
 }
 
 void frmMain::TakeFileState(const QJsonObject& state) {
-  SetCompileTarget(state.value(QStringLiteral("compileTo")).toString());
+  SetCompileTarget(state.value(QStringLiteral("compileTo")).toString(),
+                   state.value(QStringLiteral("encoding")).toString() == QLatin1String("utf-8")
+                       ? TextEncoding::Utf8
+                       : TextEncoding::Windows1252);
   newMap_ = !lastFileName_.isEmpty() && state.value(QStringLiteral("newMap")).toBool();
   lastUsedFile_ = state.value(QStringLiteral("lastUsed")).toString();
   nameFromMapFile_ = state.value(QStringLiteral("nameFromMapFile")).toBool();
@@ -1284,7 +1287,9 @@ void frmMain::UpdateTitle() {
     if (isWindowModified()) setWindowModified(false);
     return;
   }
-  setWindowTitle(QFileInfo(lastFileName_).fileName() + QStringLiteral("[*] - ") + program);
+  setWindowTitle(QFileInfo(lastFileName_).fileName() + QStringLiteral("[*]") +
+                 (encoding_ == TextEncoding::Utf8 ? QStringLiteral(" (UTF-8)") : QString()) +
+                 QStringLiteral(" - ") + program);
   if (isWindowModified() != (newMap_ || changed_)) setWindowModified(newMap_ || changed_);
 }
 

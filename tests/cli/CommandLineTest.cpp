@@ -1,6 +1,9 @@
 // The program run as a process, the way a release script runs it: no display, no Qt platform
 // chosen, in a temporary folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDate>
 #include <QDir>
@@ -126,6 +129,33 @@ TEST_F(CommandLine, WritesTheCompiledFormToOutputOrStandardOutput) {
   EXPECT_EQ(Bytes("in.txt"), expected);
 }
 
+// --encoding utf-8 writes the same layout in UTF-8, to a file and to standard output, every
+// character kept; windows-1252 is the default.
+TEST_F(CommandLine, WritesUtf8OnRequest) {
+  MapInfo form = ReadMapText(OwnFile()).info;
+  form.Title = u"\u0141\u00f3d\u017a Nights \U0001F319";
+  const std::string input =
+      CompileUtf8MapText(form, u"01/02/2003", ProgramVersion, HomePageAddress).bytes;
+  Put("utf8.txt", input);
+  const std::string expected =
+      CompileUtf8MapText(form, kEpochDate, ProgramVersion, HomePageAddress).bytes;
+  for (const char* name : {"utf-8", "UTF-8"}) {
+    const Outcome written =
+        Quillory({"--compile", "utf8.txt", "--output", "out.txt", "--encoding", name}, kEpoch);
+    EXPECT_EQ(written.exitCode, 0) << written.err.toStdString();
+    EXPECT_EQ(written.err, "");
+    EXPECT_EQ(Bytes("out.txt"), expected);
+  }
+  const Outcome printed = Quillory({"--compile", "utf8.txt", "--encoding=utf-8"}, kEpoch);
+  EXPECT_EQ(printed.out.toStdString(), expected);
+  const Outcome codePage =
+      Quillory({"--compile", "utf8.txt", "--encoding", "windows-1252"}, kEpoch);
+  EXPECT_EQ(
+      codePage.out.toStdString(),
+      std::string(CompileAnsiMapText(form, kEpochDate, ProgramVersion, HomePageAddress).bytes));
+  EXPECT_TRUE(codePage.err.contains("U+0141")) << codePage.err.toStdString();
+}
+
 TEST_F(CommandLine, TouchesNoDraftOfTheWindow) {
   const QString drafts = Path(QStringLiteral("state/quillory/drafts"));
   ASSERT_TRUE(QDir().mkpath(drafts));
@@ -229,6 +259,16 @@ INSTANTIATE_TEST_SUITE_P(
                 kEpoch,
                 1,
                 {"\"" kNoSuchFolderOut "\"", kNoSuchFile}},
+        Failure{"UnknownEncoding",
+                {"--compile", "in.txt", "--encoding", "latin-9"},
+                kEpoch,
+                2,
+                {"--encoding takes windows-1252 or utf-8, not \"latin-9\""}},
+        Failure{"EncodingWithoutCompile",
+                {"--encoding", "utf-8"},
+                kEpoch,
+                2,
+                {"--encoding needs --compile INPUT"}},
         Failure{"UnknownOption",
                 {"--compile", "in.txt", "--output", "out.txt", "--bogus"},
                 kEpoch,
@@ -262,6 +302,66 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 {"SOURCE_DATE_EPOCH", "\"-1\""}}),
     [](const testing::TestParamInfo<Failure>& row) { return row.param.name; });
+
+// Closed standard streams are held on /dev/null at start: nothing the program opens takes their
+// numbers, and the map text never goes into a descriptor that took standard output's.
+TEST_F(CommandLine, SaysWhenAStandardStreamIsClosed) {
+  const auto run = [this](const QString& redirections, const QString& output) {
+    QProcess shell;
+    shell.setWorkingDirectory(folder_.path());
+    QStringList arguments = {
+        QStringLiteral("-c"),
+        QStringLiteral("exec \"$0\" --compile in.txt %1 %2")
+            .arg(output.isEmpty() ? QString() : "--output " + output, redirections),
+        QStringLiteral(QUILLORY_PROGRAM)};
+    shell.start(QStringLiteral("/bin/sh"), arguments);
+    EXPECT_TRUE(shell.waitForFinished(20000));
+    return Outcome{shell.exitCode(), shell.readAllStandardOutput(), shell.readAllStandardError()};
+  };
+  const Outcome closedOut = run(QStringLiteral(">&-"), QString());
+  EXPECT_EQ(closedOut.exitCode, 1);
+  EXPECT_EQ(closedOut.err, "quillory: standard output is closed\n");
+  // With an output file, closed streams are no failure at all.
+  const Outcome allClosed = run(QStringLiteral("<&- >&- 2>&-"), QStringLiteral("out.txt"));
+  EXPECT_EQ(allClosed.exitCode, 0);
+  EXPECT_EQ(Bytes(QStringLiteral("out.txt")), Expected(OwnFile(), Today()));
+}
+
+// File names are bytes: names that are not UTF-8 are read and written as they are, and messages
+// show such a byte as \xNN.
+TEST_F(CommandLine, KeepsEveryByteOfAFileName) {
+  const QByteArray folder = QFile::encodeName(folder_.path());
+  const QByteArray input = folder + "/bad\xff.txt";
+  {
+    const int fd = ::open(input.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string bytes = OwnFile();
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+  }
+  const auto run = [this](const char* script) {
+    QProcess shell;
+    shell.setWorkingDirectory(folder_.path());
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromLatin1(script),
+                                            QStringLiteral(QUILLORY_PROGRAM)});
+    EXPECT_TRUE(shell.waitForFinished(20000));
+    return Outcome{shell.exitCode(), shell.readAllStandardOutput(), shell.readAllStandardError()};
+  };
+  const Outcome written =
+      run("exec \"$0\" --compile \"$(printf 'bad\\377.txt')\" "
+          "--output \"$(printf 'x\\303(.txt')\"");
+  EXPECT_EQ(written.exitCode, 0) << written.err.toStdString();
+  struct stat st;
+  EXPECT_EQ(::stat((folder + "/x\xc3(.txt").constData(), &st), 0);
+  EXPECT_EQ(st.st_size, static_cast<off_t>(Expected(OwnFile(), Today()).size()));
+  const Outcome missing = run("exec \"$0\" --compile \"$(printf 'nope\\377.txt')\"");
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_TRUE(missing.err.contains("nope\\xFF.txt\": No such file or directory"))
+      << missing.err.toStdString();
+  // Qt's own file calls cannot name them, so the folder is cleared here.
+  ::unlink(input.constData());
+  ::unlink((folder + "/x\xc3(.txt").constData());
+}
 
 TEST_F(CommandLine, SaysWhenStandardOutputCannotBeWritten) {
   const Outcome run = Quillory({"--compile", "in.txt"}, kEpoch, {}, QStringLiteral("/dev/full"));

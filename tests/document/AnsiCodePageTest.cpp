@@ -90,5 +90,29 @@ TEST(ToAnsiCodePage, ListsEveryReplacedCharacterOnce) {
   EXPECT_EQ(ansi.replaced, firstSeen);
 }
 
+// What each byte of 0x80 to 0x9F stands for; the five the code page leaves undefined stand for the
+// control characters of the same value.
+constexpr char16_t kHighControls[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// Values are decoded a block at a time with a shorter tail: every byte that is not ASCII, at every
+// position of every length up to three blocks, comes out as its own character.
+TEST(FromAnsiCodePage, EveryByteBeyondAsciiAtEveryPositionOfEveryLength) {
+  for (std::size_t length = 1; length <= 48; ++length)
+    for (std::size_t at = 0; at < length; ++at)
+      for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
+        std::string bytes(length, 'a');
+        bytes[at] = static_cast<char>(byte);
+        std::u16string expected(length, u'a');
+        expected[at] = byte < 0xA0 ? kHighControls[byte - 0x80] : static_cast<char16_t>(byte);
+        std::u16string text = u"x";
+        AppendFromAnsiCodePage(text, bytes);
+        ASSERT_EQ(text, u"x" + expected) << "byte " << byte << " at " << at << " of " << length;
+        ASSERT_EQ(FromAnsiByte(static_cast<unsigned char>(byte)), expected[at]);
+      }
+}
+
 }  // namespace
 }  // namespace quillory

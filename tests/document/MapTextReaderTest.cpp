@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "FilledForm.h"
 #include "MapText.h"
 #include "TextFixtures.h"
 
@@ -56,6 +59,8 @@ struct RoundTrip {
   bool unique = true;
 };
 
+void PrintTo(const RoundTrip& row, std::ostream* os) { *os << row.name; }
+
 class ReadMapTextRoundTrip : public testing::TestWithParam<RoundTrip> {};
 
 TEST_P(ReadMapTextRoundTrip, CompilingWhatIsReadGivesTheSameBytes) {
@@ -72,41 +77,14 @@ TEST_P(ReadMapTextRoundTrip, CompilingWhatIsReadGivesTheSameBytes) {
   }
 }
 
-void FillEveryField(MapInfo& m) {
-  m.Title = u"Castle";
-  m.Filename = u"castle.bsp";
-  m.Author = u"Jo";
-  m.AuthorEmail = u"jo@example.org";
-  m.AuthorUrl = u"http://example.org/";
-  m.Description = u"A keep.\r\nTwo towers.";
-  m.Credits = {u"Jane", u"Tom"};
-  m.SinglePlayer = u"Yes";
-  m.Cooperative = u"No";
-  m.Deathmatch = u"Yes";
-  m.Botmatch = u"only with bots";
-  m.NewSounds = u"No";
-  m.NewGraphics = u"Yes";
-  m.MaxPlayers = u"8";
-  m.BaseMap = u"none";
-  m.EditorsUsed = u"Worldcraft";
-  m.BuildTime = u"2 weeks";
-  m.CompileTime = u"10 min";
-  m.CompileMachine = u"P2";
-  m.IntendedGame = u"Quake2";
-  m.IntendedMod = u"Jailbreak";
-  m.KnownBugs = {u"Lift", u"Door"};
-  m.OtherMaps = {u"Tower", u"Keep"};
-  m.Notes = u"Have fun.";
-  m.Legal = u"Mine.";
-}
+void FillEveryField(MapInfo& m) { m = testsupport::FilledForm(); }
 
 // Every text field, to put one awkward value in all of them at once.
 std::vector<Text*> TextFields(MapInfo& m) {
-  return {&m.Title,        &m.Filename,       &m.Author,       &m.AuthorEmail, &m.AuthorUrl,
-          &m.SinglePlayer, &m.Cooperative,    &m.Deathmatch,   &m.Botmatch,    &m.NewSounds,
-          &m.NewGraphics,  &m.MaxPlayers,     &m.BaseMap,      &m.EditorsUsed, &m.BuildTime,
-          &m.CompileTime,  &m.CompileMachine, &m.IntendedGame, &m.IntendedMod, &m.Description,
-          &m.Notes,        &m.Legal};
+  std::vector<Text*> texts;
+  for (const quillory::Field& field : quillory::kFields)
+    if (field.text) texts.push_back(&(m.*field.text));
+  return texts;
 }
 
 std::function<void(MapInfo&)> EveryTextField(Text value) {
@@ -194,6 +172,8 @@ struct TemplateCase {
   std::vector<Text> moved;
   std::vector<Text> unknownLabels;
 };
+
+void PrintTo(const TemplateCase& row, std::ostream* os) { *os << row.name; }
 
 class ReadMapTextTemplate : public testing::TestWithParam<TemplateCase> {};
 
@@ -423,6 +403,47 @@ TEST(ReadMapText, ProgramFileBytesThatPassForUtf8ReadAsTheCodePage) {
   EXPECT_EQ(read.info.Title, form.Title);
 }
 
+// A program file that an editor saved again as UTF-8: a byte the code page leaves undefined, which
+// a compile never writes, shows the bytes are not the program's own, wherever the byte stands.
+TEST(ReadMapText, ProgramFileSavedAsUtf8WithABytePastTheCodePageReadsAsUtf8) {
+  // A character whose UTF-8 form holds each of the five bytes.
+  const std::pair<char16_t, unsigned char> characters[] = {
+      {0x0141, 0x81}, {0x034D, 0x8D}, {0x010F, 0x8F}, {0x0410, 0x90}, {0x011D, 0x9D}};
+  for (const auto& [character, byte] : characters)
+    for (std::size_t at = 0; at < 80; ++at) {
+      MapInfo form;
+      form.Title = Text(at, u'a') + character;
+      form.Credits = {u"Caf\u00e9"};
+      std::string bytes = Compiled(form);
+      const std::string utf8Title = std::string(at, 'a') +
+                                    static_cast<char>(0xC0 | (character >> 6)) +
+                                    static_cast<char>(0x80 | (character & 0x3F));
+      ASSERT_EQ(static_cast<unsigned char>(utf8Title.back()), byte);
+      bytes.replace(bytes.find(std::string(at, 'a') + "?"), at + 1, utf8Title);
+      bytes.replace(bytes.find("Caf\xE9"), 4, "Caf\xC3\xA9");
+      const ReadResult read = ReadMapText(bytes);
+      ASSERT_TRUE(read.report.programLayout) << at;
+      ASSERT_EQ(read.report.encoding, TextEncoding::Utf8) << "byte " << int{byte} << " at " << at;
+      ASSERT_EQ(read.info.Title, form.Title);
+      ASSERT_EQ(read.info.Credits, form.Credits);
+    }
+}
+
+// The program's own file reads back every character of 0x80 to 0x9F at the end of a value, where
+// the decoding takes its last few bytes apart from the rest.
+TEST(ReadMapText, ProgramFileKeepsEveryCodePageCharacterAtTheEndOfAValue) {
+  for (const char16_t character : {u'\u20ac', u'\u201a', u'\u2026', u'\u2122', u'\u0178'})
+    for (std::size_t length = 1; length <= 40; ++length) {
+      MapInfo form;
+      form.Title = Text(length - 1, u'a') + character;
+      form.Credits = {form.Title, form.Title};
+      const ReadResult read = ReadMapText(Compiled(form));
+      ASSERT_EQ(read.report.encoding, TextEncoding::Windows1252);
+      ASSERT_EQ(read.info.Title, form.Title) << length;
+      ASSERT_EQ(read.info.Credits, form.Credits) << length;
+    }
+}
+
 TEST(ReadMapText, DecodesUtf8AndTheCodePage) {
   struct Case {
     std::string bytes;
@@ -514,6 +535,34 @@ TEST(ReadMapText, AnyBytesGiveAForm) {
   EXPECT_FALSE(partial.report.programLayout);
   EXPECT_EQ(partial.info.Title, form.Title);
   EXPECT_EQ(partial.info.Credits, form.Credits);
+}
+
+// A file of the program's layout in UTF-8 reads back as UTF-8, field for field, and compiles to
+// the same bytes again; there every character is kept, those the code page lacks included.
+TEST_P(ReadMapTextRoundTrip, Utf8FileReadsBackTheSameForm) {
+  MapInfo form;
+  GetParam().fill(form);
+  const std::string bytes = CompileUtf8MapText(form, kDate, ProgramVersion, kHomePage).bytes;
+  const ReadResult read = ReadMapText(bytes);
+  EXPECT_TRUE(read.report.programLayout);
+  EXPECT_EQ(read.report.encoding, TextEncoding::Utf8);
+  EXPECT_TRUE(read.report.linesMovedToNotes.empty());
+  EXPECT_EQ(std::string(CompileUtf8MapText(read.info, kDate, ProgramVersion, kHomePage).bytes),
+            bytes);
+  if (GetParam().unique) {
+    EXPECT_EQ(read.info, AsWritten(form));
+  }
+}
+
+TEST(ReadMapText, Utf8FileKeepsWhatTheCodePageCannotHold) {
+  MapInfo form;
+  FillEveryField(form);
+  form.Title = u"\u0141\u00f3d\u017a Nights \U0001F319";
+  form.Author = u"\u0414\u043c\u0438\u0442\u0440\u0438\u0439";
+  form.Credits = {u"\u65e5\u672c", u"\u2192 x"};
+  const ReadResult read =
+      ReadMapText(std::string(CompileUtf8MapText(form, kDate, ProgramVersion, kHomePage).bytes));
+  EXPECT_EQ(read.info, form);
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 #include <set>
 #include <utility>
 
+#include "FormFields.h"
+#include "ListBox.h"
 #include "MapInfo.h"
 #include "ShownWindow.h"
 #include "TabControl.h"
@@ -141,6 +143,7 @@ class MainWindowTest : public QObject {
   void multiLineBoxGivesBackPastedText();
   void multiLineBoxScrollsSideways();
   void singleLineFieldsHoldLongText();
+  void everyFieldHasOneControlOfItsKind();
   void oddTextsStandAsWritten_data();
   void oddTextsStandAsWritten();
 };
@@ -315,12 +318,41 @@ void MainWindowTest::singleLineFieldsHoldLongText() {
   const QString longText(40000, QLatin1Char('x'));
   for (QLineEdit* field : w.findChildren<QLineEdit*>()) field->setText(longText);
   const quillory::MapInfo info = w.Snapshot();
-  for (const quillory::Text* value :
-       {&info.Title, &info.Filename, &info.Author, &info.AuthorEmail, &info.AuthorUrl,
-        &info.SinglePlayer, &info.Cooperative, &info.Deathmatch, &info.Botmatch, &info.NewSounds,
-        &info.NewGraphics, &info.MaxPlayers, &info.BaseMap, &info.EditorsUsed, &info.BuildTime,
-        &info.CompileTime, &info.CompileMachine, &info.IntendedGame, &info.IntendedMod})
-    QCOMPARE(value->size(), std::size_t{40000});
+  for (const quillory::Field& field : quillory::kFields)
+    if (field.kind == quillory::FieldKind::Line || field.kind == quillory::FieldKind::Choice)
+      QCOMPARE((info.*field.text).size(), std::size_t{40000});
+}
+
+// The table of controls follows the form's field list: each field in its place, held by a control
+// of its kind that holds no other field.
+void MainWindowTest::everyFieldHasOneControlOfItsKind() {
+  ShownWindow win;
+  win.w.Fill(quillory::MapInfo{});  // builds the tabs behind the first
+  const auto bound = quillory::BoundControls(win.w);
+  std::set<const QObject*> controls;
+  for (std::size_t i = 0; i < quillory::kFieldCount; ++i) {
+    const quillory::Field& field = quillory::kFields[i];
+    const quillory::BoundControl& c = bound[i];
+    QCOMPARE(c.text, field.text);
+    QCOMPARE(c.list, field.list);
+    const QObject* control = nullptr;
+    switch (field.kind) {
+      case quillory::FieldKind::Line:
+        control = c.line;
+        break;
+      case quillory::FieldKind::Lines:
+        control = c.lines;
+        break;
+      case quillory::FieldKind::Choice:
+        control = c.choice;
+        break;
+      case quillory::FieldKind::List:
+        control = c.entries;
+        break;
+    }
+    QVERIFY2(control != nullptr, field.name.data());
+    QVERIFY2(controls.insert(control).second, field.name.data());
+  }
 }
 
 // The window's own texts keep their spelling, odd or not; the row names what is odd.

@@ -23,6 +23,7 @@
 
 #include "AnsiCodePage.h"
 #include "EntryWidth.h"
+#include "FilledForm.h"
 #include "ListBox.h"
 #include "LocalDate.h"
 #include "MapText.h"
@@ -33,40 +34,9 @@
 using quillory::EntryList;
 using quillory::ListBox;
 using quillory::MapInfo;
+using quillory::testsupport::FilledForm;
 
 namespace {
-
-// A value in every field that no other field holds, and lists of different widths, so a field
-// landing in the wrong control or one list's extent taken for another's shows.
-MapInfo DistinctForm() {
-  MapInfo m;
-  m.Title = u"The Keep";
-  m.Filename = u"keep.bsp";
-  m.Author = u"Ren\u00e9e Author";
-  m.AuthorEmail = u"renee@example.com";
-  m.AuthorUrl = u"http://www.example.com/~renee/";
-  m.Description = u"A keep on a rock\r\nwith two towers\r\n\r\nand a lake below";
-  m.Credits = {u"Credit to Sam", u"Credit to Alex for the sky, which took a long time"};
-  m.SinglePlayer = u"Single yes";
-  m.Cooperative = u"Coop no";
-  m.Deathmatch = u"Deathmatch 2-8";
-  m.Botmatch = u"Bots yes";
-  m.NewSounds = u"Sounds some";
-  m.NewGraphics = u"Graphics none";
-  m.MaxPlayers = u"Max 16";
-  m.BaseMap = u"Base none";
-  m.EditorsUsed = u"Editor a text editor";
-  m.BuildTime = u"Build three weeks";
-  m.CompileTime = u"Compile two hours";
-  m.CompileMachine = u"Machine 200 MHz";
-  m.IntendedGame = u"Game Quake2";
-  m.IntendedMod = u"Mod Capture";
-  m.KnownBugs = {u"Bug: the lift sticks"};
-  m.OtherMaps = {u"Other map one", u"Other map two", u"Other map three, the widest of them all"};
-  m.Notes = u"Notes first line\r\nNotes second line";
-  m.Legal = u"Legal: do what you like";
-  return m;
-}
 
 // A second form, for what the window held before opening.
 MapInfo EarlierForm() {
@@ -79,13 +49,6 @@ MapInfo EarlierForm() {
   m.MaxPlayers = u"Earlier max";
   m.Notes = u"Earlier notes";
   return m;
-}
-
-QByteArray Compiled(const MapInfo& info) {
-  return QByteArray::fromStdString(quillory::CompileAnsiMapText(info, quillory::TodayText(),
-                                                                quillory::ProgramVersion,
-                                                                quillory::HomePageAddress)
-                                       .bytes);
 }
 
 struct Window : ShownWindow {
@@ -172,7 +135,7 @@ void OpenTest::fillPutsEveryFieldInItsOwnControl() {
   const QString wide = QStringLiteral("A credit wider than any entry of the form, added before");
   win.w.AppendEntry(win.Get<ListBox>("List1"), wide);
 
-  const MapInfo form = DistinctForm();
+  const MapInfo form = FilledForm();
   win.Fill(form);
 
   QCOMPARE(win.w.Snapshot(), form);
@@ -201,9 +164,9 @@ void OpenTest::opensThreeWays() {
   QFETCH(QString, way);
   QTemporaryDir folder;
   const QString path = folder.filePath(QStringLiteral("keep.txt"));
-  WriteFile(path, Compiled(DistinctForm()));
+  WriteFile(path, Compiled(FilledForm()));
   // What was compiled comes back, every field in its own control.
-  const MapInfo expected = DistinctForm();
+  const MapInfo expected = FilledForm();
   QTemporaryDir compiledIn;
   const QString compiled = compiledIn.filePath(QStringLiteral("compiled before.txt"));
 
@@ -249,8 +212,8 @@ void OpenTest::dragsOtherThanOneLocalFileAreNotTaken() {
   Window win;
   win.Fill(EarlierForm());
   const MapInfo before = win.w.Snapshot();
-  WriteFile(In("one.txt"), Compiled(DistinctForm()));
-  WriteFile(In("two.txt"), Compiled(DistinctForm()));
+  WriteFile(In("one.txt"), Compiled(FilledForm()));
+  WriteFile(In("two.txt"), Compiled(FilledForm()));
 
   QVERIFY(!Drop(win.Get<QLabel>("Label1"), FilesDrag({In("one.txt"), In("two.txt")})));
   auto web = std::make_unique<QMimeData>();
@@ -314,7 +277,7 @@ void OpenTest::badFileLeavesTheFormAsItWas() {
   const QString path = folder.filePath(name);
   if (name.startsWith(QLatin1String("a folder"))) QVERIFY(QDir().mkdir(path));
   if (name.startsWith(QLatin1String("picture")))
-    WriteFile(path, Compiled(DistinctForm()) + QByteArray("\0\x01", 2));
+    WriteFile(path, Compiled(FilledForm()) + QByteArray("\0\x01", 2));
 
   Window win;
   win.Fill(EarlierForm());
@@ -351,7 +314,7 @@ void OpenTest::saveAsStartsBesideTheLastFileCompiledOrOpened() {
   QCOMPARE(Canonical(shown.folder), Canonical(compiledIn.path()));
   QCOMPARE(shown.name, QStringLiteral("first.txt"));
 
-  WriteFile(opened, Compiled(DistinctForm()));
+  WriteFile(opened, Compiled(FilledForm()));
   win.w.OpenMapTextFile(opened);
   shown = win.SaveAsStart();
   QCOMPARE(Canonical(shown.folder), Canonical(openedIn.path()));

@@ -454,21 +454,25 @@ Stage DiskThatFillsAtSync(const QString& folder) {
   return stage;
 }
 
-// A link owned by another user in a shared sticky folder, aimed at root's private file.
-Stage PlantedLink(const QString& folder, uid_t linkOwner) {
+// A link owned by `linkOwner` in a shared sticky folder owned by `folderOwner`, aimed at root's
+// private file, or with `toFolder` at root's private folder, the file then named through it.
+Stage PlantedLink(const QString& folder, uid_t linkOwner, uid_t folderOwner = 0,
+                  bool toFolder = false) {
   const QString shared = folder + "/shared";
   if (QString skip = NeedsRoot(); !skip.isEmpty()) return {shared, skip, {}};
   QDir(folder).mkdir("private");
   QDir(folder).mkdir("shared");
   ::chmod(Native(folder + "/private").constData(), 0700);
+  if (::chown(Native(shared).constData(), folderOwner, folderOwner) != 0)
+    return {shared, Reason("cannot give the shared folder its owner"), {}};
   ::chmod(Native(shared).constData(), 01777);
   Stage stage = OldFile(folder + "/private/secret.txt");
   ::chmod(Native(stage.target).constData(), 0600);
-  const QString link = shared + "/map.txt";
-  if (::symlink("../private/secret.txt", Native(link).constData()) != 0 ||
+  const QString link = shared + (toFolder ? "/dirlink" : "/map.txt");
+  if (::symlink(toFolder ? "../private" : "../private/secret.txt", Native(link).constData()) != 0 ||
       ::lchown(Native(link).constData(), linkOwner, linkOwner) != 0)
     return {link, Reason("cannot plant the link"), {}};
-  return {link, stage.skip, {"private/secret.txt"}};
+  return {toFolder ? link + "/secret.txt" : link, stage.skip, {"private/secret.txt"}};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -543,8 +547,21 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"ProtectedSymlinkRefused", Expect::OldKept,
                   "symbolic link in a shared folder, owned by another user", kBuffered,
                   [](const QString& folder) { return PlantedLink(folder, kUser); }},
+        // The rule holds for a link to a folder inside the path as for one at its end.
+        WriteCase{"ProtectedSymlinkToAFolderRefused", Expect::OldKept,
+                  "symbolic link in a shared folder, owned by another user", kBuffered,
+                  [](const QString& folder) { return PlantedLink(folder, kUser, 0, true); }},
+        WriteCase{"SharedFolderLinkToAFolderOfItsOwnerFollowed", Expect::NewWritten, nullptr,
+                  kBuffered, [](const QString& folder) { return PlantedLink(folder, 0, 0, true); }},
         WriteCase{"SharedFolderLinkOfItsOwnerFollowed", Expect::NewWritten, nullptr, kBuffered,
                   [](const QString& folder) { return PlantedLink(folder, 0); }},
+        // Followed by anyone when the folder's owner owns the link too.
+        WriteCase{"SharedFolderLinkOfTheFolderOwnerFollowed", Expect::NewWritten, nullptr,
+                  kBuffered,
+                  [](const QString& folder) { return PlantedLink(folder, kUser, kUser); }},
+        WriteCase{"SharedFolderLinkOfAThirdUserRefused", Expect::OldKept,
+                  "symbolic link in a shared folder, owned by another user", kBuffered,
+                  [](const QString& folder) { return PlantedLink(folder, kUser, kUser + 1); }},
         WriteCase{"ImmutableFile", Expect::OldKept, "Operation not permitted", kBuffered,
                   [](const QString& folder) {
                     Stage stage = OldFile(folder + "/map.txt");
@@ -663,6 +680,31 @@ TEST(WriteMapTextFile, ReplacesAnExistingFileWhole) {
     EXPECT_EQ(ReadAll(target).toStdString(), ExpectedBytes(info));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList{"map.txt"});
+  }
+}
+
+// The old file is replaced by a new one (a new inode), which takes the old one's mode; were the
+// mode not given, the write would fall back to rewriting the old file where it stands.
+TEST(WriteMapTextFile, ReplacesTheFileWithANewOneOfTheSameMode) {
+  for (const mode_t mode : {0600u, 0604u, 0620u, 0640u, 0660u, 0664u, 0666u, 0700u, 0755u, 0777u}) {
+    SCOPED_TRACE(mode);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString target = folder.filePath("map.txt");
+    ASSERT_TRUE(WriteAll(target, kOldBytes));
+    ASSERT_EQ(::chmod(Native(target).constData(), mode), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(Native(target).constData(), &before), 0);
+
+    const MapInfo info = FormWithDescription(0);
+    const WriteResult result = WriteMapTextFile(target, info, kDate);
+
+    ASSERT_TRUE(result.ok) << result.message.toStdString();
+    struct stat after {};
+    ASSERT_EQ(::stat(Native(target).constData(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, mode);
+    EXPECT_EQ(ReadAll(target).toStdString(), ExpectedBytes(info));
   }
 }
 

@@ -1,0 +1,96 @@
+#pragma once
+
+// Decoding the bytes of a map text file: what they hold (a NUL, bytes beyond ASCII, bytes the code
+// page leaves undefined), whether they are UTF-8, and their text in the encoding chosen.
+
+#include <cstddef>
+#include <string_view>
+
+#include "AnsiCodePage.h"
+#include "LargeBuffer.h"
+#include "MapInfo.h"
+#include "MapText.h"
+#include "MapTextReader.h"
+
+namespace quillory::reading {
+
+inline constexpr std::u16string_view kBreak = u"\r\n";
+inline constexpr std::string_view kUtf8Mark = kUtf8ByteOrderMark;
+
+struct ByteFacts {
+  bool nul = false;
+  // One of the five bytes Windows-1252 leaves undefined, which a compile never writes.
+  bool undefinedInCodePage = false;
+  bool nonAscii = false;
+};
+
+ByteFacts Survey(std::string_view bytes);
+
+// The bytes are well-formed UTF-8 throughout: no overlong form, surrogate or value past U+10FFFF.
+bool IsValidUtf8(std::string_view bytes);
+
+// A byte that starts no well-formed sequence reads as its Windows-1252 character, so a stray
+// byte in an otherwise UTF-8 file keeps its most likely meaning.
+void AppendFromUtf8(Text& out, std::string_view bytes);
+
+class Decoder {
+ public:
+  Decoder(TextEncoding encoding, bool ascii)
+      : utf8_(encoding == TextEncoding::Utf8), ascii_(ascii) {}
+  // Every byte is below 0x80, so decoding is widening each byte as it is, in either encoding.
+  bool Ascii() const { return ascii_; }
+  void Append(Text& out, std::string_view bytes) const {
+    if (utf8_)
+      AppendFromUtf8(out, bytes);
+    else
+      AppendFromAnsiCodePage(out, bytes);
+  }
+  // Sets the empty `value` to `count` pieces joined by CR LF, and a final CR LF when asked;
+  // piece(k) gives the bytes of piece k. In the code page every byte is one code unit, so the
+  // value is sized once and written in place.
+  template <class Piece>
+  void Join(Text& value, std::size_t count, const Piece& piece, bool finalBreak = false) const {
+    if (utf8_) {
+      for (std::size_t k = 0; k < count; ++k) {
+        if (k > 0) value += kBreak;
+        AppendFromUtf8(value, piece(k));
+      }
+      if (finalBreak) value += kBreak;
+      return;
+    }
+    if (count == 1 && !finalBreak) {
+      AppendFromAnsiCodePage(value, piece(0));
+      return;
+    }
+    std::size_t size = 2 * (count - 1) + (finalBreak ? 2 : 0);
+    for (std::size_t k = 0; k < count; ++k) size += piece(k).size();
+    value.reserve(size);
+    AdviseHugePages(value.data(), size * sizeof(char16_t));
+    value.resize(size);
+    char16_t* out = value.data();
+    for (std::size_t k = 0; k < count; ++k) {
+      if (k > 0) {
+        *out++ = u'\r';
+        *out++ = u'\n';
+      }
+      const std::string_view bytes = piece(k);
+      FromAnsiCodePage(bytes, out);
+      out += bytes.size();
+    }
+    if (finalBreak) {
+      *out++ = u'\r';
+      *out = u'\n';
+    }
+  }
+  Text operator()(std::string_view bytes) const {
+    Text text;
+    Append(text, bytes);
+    return text;
+  }
+
+ private:
+  bool utf8_;
+  bool ascii_;
+};
+
+}  // namespace quillory::reading

@@ -1,0 +1,448 @@
+#include "ProgramLayoutReader.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "MapTextLayout.h"
+
+#include "Simd.h"
+
+namespace quillory::reading {
+
+namespace {
+
+using layout::kFooterLines;
+using layout::kFooterStart;
+
+// The file is the fixed sequence of elements of layout::kElements, each taking one or more whole
+// lines. A value that holds line breaks spans several lines, and those lines may look like any
+// other line of the layout, so a file can often be read in more than one way. Each line is given
+// a state: the element that reads it, and for an element whose value must be written back
+// unchanged, whether the value as read so far could be (a trimmed value does not start or end
+// with a space, a notes block holds more than spaces). MatchLayout looks for a reading depth
+// first, the preferred successor of each state tried first, and remembers each state that led
+// nowhere from a line, so no line is tried twice in the same state and the search stays linear.
+// Any reading that reaches the end compiles back to the same bytes.
+
+using layout::Kind;
+
+// An element of the layout as the lines are matched against it.
+struct Element {
+  Kind kind = Kind::Fixed;
+  // The fixed line; or the label padded to its column with ": ", or the entry prefix.
+  std::string text = {};
+  // What starts a further entry or piece: the continuation line up to the value.
+  std::string continuation = {};
+  bool trimmed = false;
+  // An optional block starts here; skipping it goes on at `skipTo`.
+  bool optional = false;
+  std::size_t skipTo = 0;
+  Text MapInfo::*field = nullptr;
+  EntryList MapInfo::*list = nullptr;
+};
+
+constexpr int kNoPhase = -1;
+// Phase 1 of an element: its value as read so far could not be compiled back, so the element
+// cannot end here (it may still go on).
+constexpr int kCannotEnd = 1;
+
+std::uint64_t Load8(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+// Lines of the layout mostly differ in their first byte, which is tested before the rest; the rest
+// is compared eight bytes at a time in place, as most lines are continuation lines whose prefix is
+// tested once for each.
+bool StartsWith(std::string_view line, std::string_view prefix) {
+  const std::size_t n = prefix.size();
+  if (line.size() < n || (n > 0 && line[0] != prefix[0])) return false;
+  const char* a = line.data();
+  const char* b = prefix.data();
+  if (n < 8) {
+    if (n < 4) return std::memcmp(a, b, n) == 0;
+    // Two loads of four, overlapping.
+    std::uint32_t x[2], y[2];
+    std::memcpy(&x[0], a, 4);
+    std::memcpy(&x[1], a + n - 4, 4);
+    std::memcpy(&y[0], b, 4);
+    std::memcpy(&y[1], b + n - 4, 4);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+  }
+  std::uint64_t differ = 0;
+  for (std::size_t i = 0; i + 8 < n; i += 8) differ |= Load8(a + i) ^ Load8(b + i);
+  // The last eight bytes, overlapping those before.
+  return (differ | (Load8(a + n - 8) ^ Load8(b + n - 8))) == 0;
+}
+
+bool EndsWithSpace(std::string_view line) { return !line.empty() && line.back() == ' '; }
+
+bool HasNonSpace(std::string_view line) {
+  return line.find_first_not_of(' ') != std::string_view::npos;
+}
+
+// The phase of element `e` after `line` as its first line, or kNoPhase.
+int Enter(const Element& e, std::string_view line) {
+  switch (e.kind) {
+    case Kind::Fixed:
+      return line == e.text ? 0 : kNoPhase;
+    case Kind::Field: {
+      if (!StartsWith(line, e.text)) return kNoPhase;
+      if (!e.trimmed) return 0;
+      const std::string_view rest = line.substr(e.text.size());
+      if (!rest.empty() && rest.front() == ' ') return kNoPhase;
+      return EndsWithSpace(rest) ? kCannotEnd : 0;
+    }
+    case Kind::Date:
+    case Kind::Description:
+    case Kind::List:
+    case Kind::OtherMaps:
+      return StartsWith(line, e.text) ? 0 : kNoPhase;
+    case Kind::Notes:
+      return HasNonSpace(line) ? 0 : kCannotEnd;
+    case Kind::Legal:
+      if (!line.empty() && line.front() == ' ') return kNoPhase;
+      return line.empty() || EndsWithSpace(line) ? kCannotEnd : 0;
+  }
+  return kNoPhase;
+}
+
+// The phase of element `e` after `line` as a further line, or kNoPhase.
+int Stay(const Element& e, std::string_view line) {
+  switch (e.kind) {
+    case Kind::Fixed:
+    case Kind::Date:
+      return kNoPhase;
+    case Kind::Field:
+      return e.trimmed && EndsWithSpace(line) ? kCannotEnd : 0;
+    case Kind::Description:
+      return StartsWith(line, e.continuation) ? 0 : kNoPhase;
+    case Kind::List:
+    case Kind::OtherMaps:
+    case Kind::Notes:
+      return 0;
+    case Kind::Legal:
+      return EndsWithSpace(line) ? kCannotEnd : 0;
+  }
+  return kNoPhase;
+}
+
+// The elements whose value, as read so far, may be one a compile cannot write back, and so have a
+// phase 1 (a state of their own) besides phase 0.
+constexpr bool HasCannotEndPhase(const layout::Element& e) {
+  return (e.kind == Kind::Field && e.trimmed) || e.kind == Kind::Notes || e.kind == Kind::Legal;
+}
+
+// A set of states, one bit each: the dead ends MatchLayout remembers for a line.
+using States = std::uint64_t;
+
+constexpr std::size_t kStateCount =
+    std::size(layout::kElements) +
+    static_cast<std::size_t>(std::count_if(std::begin(layout::kElements),
+                                           std::end(layout::kElements), HasCannotEndPhase));
+static_assert(kStateCount <= std::numeric_limits<States>::digits,
+              "every state of the layout needs a bit of its own in States");
+
+class Layout {
+ public:
+  Layout() {
+    for (const layout::Element& from : layout::kElements) {
+      Element e{from.kind, std::string(from.text)};
+      switch (from.kind) {
+        case Kind::Field:
+        case Kind::Date:
+          e.text = Labelled(from.text, from.column);
+          break;
+        case Kind::Description:
+        case Kind::List:
+          e.text = Labelled(from.text, from.column);
+          e.continuation = Labelled("", from.column);
+          break;
+        case Kind::OtherMaps:
+          e.continuation = e.text;
+          break;
+        case Kind::Fixed:
+        case Kind::Notes:
+        case Kind::Legal:
+          break;
+      }
+      e.trimmed = from.trimmed;
+      e.optional = from.blockLength > 0;
+      e.skipTo = elements_.size() + from.blockLength;
+      e.field = from.field;
+      e.list = from.list;
+      elements_.push_back(std::move(e));
+    }
+
+    // Which elements may follow each one: the next, and past every optional block that starts
+    // there. The end of the sequence counts as an element of its own.
+    end_ = elements_.size();
+    next_.resize(end_);
+    for (std::size_t e = 0; e < end_; ++e) {
+      std::size_t j = e + 1;
+      next_[e].push_back(j);
+      while (j < end_ && elements_[j].optional) {
+        j = elements_[j].skipTo;
+        next_[e].push_back(j);
+      }
+    }
+    // States: element e in phase 0 is state e; the elements that have a phase 1 get a state each
+    // after those.
+    for (std::size_t e = 0; e < end_; ++e) {
+      const bool twoPhases = HasCannotEndPhase(layout::kElements[e]);
+      cannotEndState_.push_back(twoPhases ? end_ + stateElement_.size() : end_);
+      if (twoPhases) stateElement_.push_back(e);
+    }
+  }
+
+  std::size_t Size() const { return end_; }
+  const Element& operator[](std::size_t e) const { return elements_[e]; }
+
+  std::size_t ElementOf(unsigned state) const {
+    return state < end_ ? state : stateElement_[state - end_];
+  }
+  bool CanEnd(unsigned state) const { return state < end_; }
+  unsigned State(std::size_t element, int phase) const {
+    return static_cast<unsigned>(phase == 0 ? element : cannotEndState_[element]);
+  }
+
+  // Successors of `state` when `line` comes next, in the order a reading prefers them: entering
+  // the element furthest along the layout first, staying in the same element last. Try `k` is one
+  // of them, or kNoMatch when the line does not fit that one, or kTried once all were tried.
+  static constexpr int kNoMatch = -1;
+  static constexpr int kTried = -2;
+  int Successor(unsigned state, std::string_view line, std::size_t k) const {
+    const std::size_t e = ElementOf(state);
+    const std::vector<std::size_t>& next = next_[e];
+    if (k < next.size()) {
+      const std::size_t j = next[next.size() - 1 - k];
+      if (!CanEnd(state) || j == end_) return kNoMatch;
+      const int phase = Enter(elements_[j], line);
+      return phase == kNoPhase ? kNoMatch : static_cast<int>(State(j, phase));
+    }
+    if (k > next.size()) return kTried;
+    const int phase = Stay(elements_[e], line);
+    return phase == kNoPhase ? kNoMatch : static_cast<int>(State(e, phase));
+  }
+
+  // What starts every further line of the element in `state` that no following element can take
+  // (the description's and the lists' continuation lines), or nothing.
+  std::string_view RunPrefix(unsigned state) const {
+    const Element& e = elements_[ElementOf(state)];
+    const bool runs =
+        e.kind == Kind::Description || e.kind == Kind::List || e.kind == Kind::OtherMaps;
+    return runs && CanEnd(state) ? std::string_view(e.continuation) : std::string_view();
+  }
+
+  bool Accepts(unsigned state) const {
+    const std::vector<std::size_t>& next = next_[ElementOf(state)];
+    return CanEnd(state) && std::find(next.begin(), next.end(), end_) != next.end();
+  }
+
+ private:
+  static std::string Labelled(std::string_view label, std::size_t column) {
+    std::string text(label);
+    text.resize(column - 1, ' ');
+    text += ": ";
+    return text;
+  }
+
+  std::vector<Element> elements_;
+  std::vector<std::vector<std::size_t>> next_;
+  std::vector<std::size_t> cannotEndState_;
+  std::vector<std::size_t> stateElement_;
+  std::size_t end_ = 0;
+};
+
+const Layout& TheLayout() {
+  static const Layout layout;
+  return layout;
+}
+
+LineEnd FirstLineEnd(std::string_view bytes) {
+  // A plain search: the set form of the search looks each byte up in the set with a call.
+  const auto found =
+      std::find_if(bytes.begin(), bytes.end(), [](char c) { return c == '\r' || c == '\n'; });
+  if (found == bytes.end() || *found == '\n') return LineEnd::Lf;
+  const auto at = static_cast<std::size_t>(found - bytes.begin());
+  return at + 1 < bytes.size() && bytes[at + 1] == '\n' ? LineEnd::CrLf : LineEnd::Cr;
+}
+
+using StateIndex = std::uint8_t;
+
+// For each line of the body (the file without its footer), the state that read it; empty when
+// the file is not in the layout. Several readings can give the same bytes when values hold line
+// breaks; the one chosen gives each element as few lines as the rest of the file allows. It is
+// found depth first, the preferred successor tried first; a state that led nowhere from a line is
+// remembered, so that no line is tried in the same state twice and the search stays linear.
+std::vector<StateIndex> MatchLayout(const Lines& lines) {
+  const Layout& layout = TheLayout();
+  const std::size_t count = lines.Count();
+  if (count < kFooterLines + 1 || !lines[count - 3].empty() ||
+      !lines[count - 2].starts_with(kFooterStart) || Enter(layout[0], lines[0]) != 0)
+    return {};
+  const std::size_t body = count - kFooterLines;
+  std::vector<StateIndex> states(body);
+  std::vector<StateIndex> tried(body);
+  // Made at the first dead end: the program's own files seldom have one.
+  std::vector<States> dead;
+  std::size_t i = 0;
+  states[0] = 0;
+  // Marks a line whose state has no other successor to try.
+  constexpr StateIndex kAllTried = 0xFF;
+  for (;;) {
+    const unsigned state = states[i];
+    // Continuation lines only ever stay in their element: a long run is taken in one loop.
+    if (const std::string_view run = layout.RunPrefix(state); !run.empty() && tried[i] == 0) {
+      std::size_t last = i;
+      while (last + 1 < body && StartsWith(lines[last + 1], run)) ++last;
+      std::fill(states.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                states.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+                static_cast<StateIndex>(state));
+      std::fill(tried.begin() + static_cast<std::ptrdiff_t>(i),
+                tried.begin() + static_cast<std::ptrdiff_t>(last), kAllTried);
+      tried[last] = 0;
+      i = last;
+    }
+    int next = Layout::kTried;
+    if (i + 1 < body) {
+      do next = layout.Successor(state, lines[i + 1], tried[i]++);
+      while (next == Layout::kNoMatch ||
+             (next >= 0 && !dead.empty() && (dead[i + 1] >> next & 1) != 0));
+    } else if (layout.Accepts(state)) {
+      return states;
+    }
+    if (next >= 0) {
+      ++i;
+      states[i] = static_cast<StateIndex>(next);
+      tried[i] = 0;
+      continue;
+    }
+    if (dead.empty()) dead.resize(body);
+    dead[i] |= States{1} << state;
+    if (i == 0) return {};
+    --i;
+  }
+}
+
+// Fills the form from lines read by MatchLayout, each element from its lines.
+void FillFromLayout(const Lines& lines, const std::vector<StateIndex>& states,
+                    const Decoder& decode, MapInfo& info) {
+  const Layout& layout = TheLayout();
+  for (std::size_t first = 0; first < states.size();) {
+    const std::size_t e = layout.ElementOf(states[first]);
+    std::size_t last = first;
+    while (last + 1 < states.size() && layout.ElementOf(states[last + 1]) == e) ++last;
+    const Element& element = layout[e];
+    const std::string_view head = lines[first];
+    switch (element.kind) {
+      case Kind::Fixed:
+      case Kind::Date:
+        break;
+      case Kind::Field:
+      case Kind::Notes:
+      case Kind::Legal: {
+        const std::size_t skip = element.kind == Kind::Field ? element.text.size() : 0;
+        decode.Join(info.*element.field, last - first + 1,
+                    [&](std::size_t k) { return k == 0 ? head.substr(skip) : lines[first + k]; });
+        break;
+      }
+      case Kind::Description: {
+        const auto piece = [&](std::size_t k) {
+          return lines[first + k].substr(element.text.size());
+        };
+        // A compile drops one final line break, so an empty last piece needs one more.
+        decode.Join(info.Description, last - first + 1, piece,
+                    last > first && piece(last - first).empty());
+        break;
+      }
+      case Kind::List:
+      case Kind::OtherMaps: {
+        EntryList& entries = info.*element.list;
+        entries.reserve(last - first + 1);
+        // An entry is its first line and the lines up to the next entry's.
+        for (std::size_t i = first; i <= last;) {
+          std::size_t end = i + 1;
+          while (end <= last && !StartsWith(lines[end], element.continuation)) ++end;
+          if (end == i + 1 && decode.Ascii()) {
+            // Most entries are one line of plain ASCII: made in one step, from the bytes.
+            const std::string_view entry = lines[i].substr(element.continuation.size());
+            entries.emplace_back(entry.begin(), entry.end());
+            i = end;
+            continue;
+          }
+          decode.Join(entries.emplace_back(), end - i, [&](std::size_t k) {
+            return k == 0 ? lines[i].substr(element.continuation.size()) : lines[i + k];
+          });
+          i = end;
+        }
+        break;
+      }
+    }
+    first = last + 1;
+  }
+}
+
+}  // namespace
+
+bool Lines::Split(std::string_view bytes, LineEnd end) {
+  bytes_ = bytes;
+  endLength_ = end == LineEnd::CrLf ? 2 : 1;
+  const char find = end == LineEnd::Cr ? '\r' : '\n';
+  starts_.clear();
+  // A guess from the layout's usual line length, so a small file needs one allocation.
+  starts_.reserve(bytes.size() / 32 + 64);
+  starts_.push_back(0);
+  const char* const data = bytes.data();
+  const std::size_t n = bytes.size();
+  std::size_t from = 0;
+  // Sixteen bytes at a time: a bit for each line end found, taken lowest first. A CR LF is a LF
+  // whose byte before is a CR, that byte perhaps the last of the block before.
+  unsigned crBefore = 0;
+  // Written in place past the starts found: room for a block's sixteen is made before each.
+  std::size_t found = starts_.size();
+  starts_.resize(starts_.capacity());
+  for (; from + 16 <= n; from += 16) {
+    unsigned hits = simd::EqualBits16(data + from, find);
+    if (end == LineEnd::CrLf) {
+      const unsigned crs = simd::EqualBits16(data + from, '\r');
+      hits &= (crs << 1) | crBefore;
+      crBefore = crs >> 15;
+    }
+    if (hits == 0) continue;
+    if (starts_.size() - found < 16) starts_.resize(2 * starts_.size());
+    std::size_t* out = starts_.data() + found;
+    for (; hits != 0; hits &= hits - 1)
+      *out++ = from + static_cast<std::size_t>(std::countr_zero(hits)) + 1;
+    found = static_cast<std::size_t>(out - starts_.data());
+  }
+  starts_.resize(found);
+  while (from < n) {
+    const void* hit = std::memchr(data + from, find, n - from);
+    if (hit == nullptr) return false;
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+    from = at + 1;
+    if (end == LineEnd::CrLf && (at == 0 || data[at - 1] != '\r')) continue;
+    starts_.push_back(from);
+  }
+  return starts_.back() == n;
+}
+
+bool ProgramLayoutReading::Match(std::string_view bytes) {
+  states_.clear();
+  if (bytes.starts_with(layout::kSeparatorLine) && lines_.Split(bytes, FirstLineEnd(bytes)))
+    states_ = MatchLayout(lines_);
+  return !states_.empty();
+}
+
+void ProgramLayoutReading::Fill(const Decoder& decode, MapInfo& info) const {
+  FillFromLayout(lines_, states_, decode, info);
+}
+
+}  // namespace quillory::reading

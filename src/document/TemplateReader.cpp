@@ -1,0 +1,540 @@
+#include "TemplateReader.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "MapTextDecoding.h"
+#include "MapTextLayout.h"
+
+namespace quillory::reading {
+
+namespace {
+
+using layout::kFooterStart;
+
+// Where the lines of a label go.
+struct Target {
+  enum class Kind : std::uint8_t {
+    None,
+    Moved,  // lines of an unknown label: they go to the notes
+    Date,
+    Description,
+    Notes,
+    Legal,
+    OtherMaps,
+    Text,  // a field of one value
+    List,  // a list of entries
+  };
+  Kind kind = Kind::None;
+  Text MapInfo::*text = nullptr;
+  EntryList MapInfo::*list = nullptr;
+};
+using TargetKind = Target::Kind;
+
+constexpr Target TextField(Text MapInfo::*text) { return {TargetKind::Text, text}; }
+constexpr Target ListField(EntryList MapInfo::*list) { return {TargetKind::List, nullptr, list}; }
+constexpr Target Special(TargetKind kind) { return {kind}; }
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+std::u16string_view TrimBlanks(std::u16string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+constexpr std::size_t kTabWidth = 8;
+
+std::size_t NextColumn(std::size_t column, char16_t c) {
+  return c == u'\t' ? (column / kTabWidth + 1) * kTabWidth : column + 1;
+}
+
+// The width of the blanks a line starts with, tabs to the next multiple of eight.
+std::size_t Indent(std::u16string_view line) {
+  std::size_t column = 0;
+  for (const char16_t c : line) {
+    if (!IsBlank(c)) break;
+    column = NextColumn(column, c);
+  }
+  return column;
+}
+
+// ASCII lower case with runs of blanks as one space and no trailing "?" or ":"; other characters
+// become a character no label holds.
+std::string Normalised(std::u16string_view label) {
+  std::string out;
+  out.reserve(label.size());
+  for (const char16_t c : label) {
+    if (IsBlank(c)) {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else if (c < 0x80) {
+      out += static_cast<char>(c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c);
+    } else {
+      out += '\x01';
+    }
+  }
+  while (!out.empty() && (out.back() == ' ' || out.back() == '?' || out.back() == ':'))
+    out.pop_back();
+  return out;
+}
+
+bool Contains(std::string_view s, std::string_view part) {
+  return s.find(part) != std::string_view::npos;
+}
+
+// What follows "Cooperative" or "Deathmatch" in labels such as "Deathmatch 2-16 players".
+bool IsPlayerCount(std::string_view rest) {
+  std::string left(rest);
+  for (const std::string_view word : {"players", "player"})
+    for (std::size_t at; (at = left.find(word)) != std::string::npos;) left.erase(at, word.size());
+  return left.find_first_not_of(" 0123456789-+/(),.") == std::string::npos;
+}
+
+// The fields whose label may carry a player count ("Deathmatch 2-16 players").
+constexpr Text MapInfo::*kCountedFields[] = {&MapInfo::Cooperative, &MapInfo::Deathmatch};
+
+bool IsCounted(Text MapInfo::*field) {
+  return std::find(std::begin(kCountedFields), std::end(kCountedFields), field) !=
+         std::end(kCountedFields);
+}
+
+struct NamedTarget {
+  std::string name;  // as Normalised gives it
+  Target target;
+};
+
+// The labels the program writes itself, taken from the layout, and those the template reader
+// knows besides.
+struct KnownLabels {
+  std::vector<NamedTarget> exact;
+  // Labels followed by a player count, longest first where one starts another ("cooperative"
+  // before "coop").
+  std::vector<NamedTarget> counted;
+};
+
+const KnownLabels& TheKnownLabels() {
+  static const KnownLabels labels = [] {
+    KnownLabels known;
+    for (const layout::Element& e : layout::kElements) {
+      const std::string name = Normalised(std::u16string(e.text.begin(), e.text.end()));
+      switch (e.kind) {
+        case layout::Kind::Field:
+          (IsCounted(e.field) ? known.counted : known.exact).push_back({name, TextField(e.field)});
+          break;
+        case layout::Kind::List:
+          known.exact.push_back({name, ListField(e.list)});
+          break;
+        case layout::Kind::Date:
+          known.exact.push_back({name, Special(TargetKind::Date)});
+          break;
+        case layout::Kind::Description:
+          known.exact.push_back({name, Special(TargetKind::Description)});
+          break;
+        default:
+          break;
+      }
+    }
+    // Other spellings seen in templates.
+    const std::pair<std::string_view, Target> synonyms[] = {
+        {"file name", TextField(&MapInfo::Filename)},
+        {"game", TextField(&MapInfo::IntendedGame)},
+        {"game intended for", TextField(&MapInfo::IntendedGame)},
+        {"mod", TextField(&MapInfo::IntendedMod)},
+        {"mod intended for", TextField(&MapInfo::IntendedMod)},
+        {"author(s)", TextField(&MapInfo::Author)},
+        {"authors", TextField(&MapInfo::Author)},
+        {"email", TextField(&MapInfo::AuthorEmail)},
+        {"e-mail", TextField(&MapInfo::AuthorEmail)},
+        {"email address", TextField(&MapInfo::AuthorEmail)},
+        {"e-mail address", TextField(&MapInfo::AuthorEmail)},
+        {"author email", TextField(&MapInfo::AuthorEmail)},
+        {"web page", TextField(&MapInfo::AuthorUrl)},
+        {"webpage", TextField(&MapInfo::AuthorUrl)},
+        {"homepage", TextField(&MapInfo::AuthorUrl)},
+        {"home page", TextField(&MapInfo::AuthorUrl)},
+        {"website", TextField(&MapInfo::AuthorUrl)},
+        {"web site", TextField(&MapInfo::AuthorUrl)},
+        {"www", TextField(&MapInfo::AuthorUrl)},
+        {"additional credits", ListField(&MapInfo::Credits)},
+        {"additional credits to", ListField(&MapInfo::Credits)},
+        {"credits to", ListField(&MapInfo::Credits)},
+        {"bot match", TextField(&MapInfo::Botmatch)},
+        {"bots", TextField(&MapInfo::Botmatch)},
+        {"new sound", TextField(&MapInfo::NewSounds)},
+        {"new sound(s)", TextField(&MapInfo::NewSounds)},
+        {"new art", TextField(&MapInfo::NewGraphics)},
+        {"new textures", TextField(&MapInfo::NewGraphics)},
+        {"max players", TextField(&MapInfo::MaxPlayers)},
+        {"maximum players", TextField(&MapInfo::MaxPlayers)},
+        {"editors used", TextField(&MapInfo::EditorsUsed)},
+        {"editor used", TextField(&MapInfo::EditorsUsed)},
+        {"known bug", ListField(&MapInfo::KnownBugs)},
+        {"notes", Special(TargetKind::Notes)},
+    };
+    for (const auto& [name, target] : synonyms) known.exact.push_back({std::string(name), target});
+    for (const std::string_view name : {"co-op", "coop"})
+      known.counted.push_back({std::string(name), TextField(&MapInfo::Cooperative)});
+    return known;
+  }();
+  return labels;
+}
+
+// `countFrom` is set where a player count starts in a label such as "Deathmatch 2-16 players", or
+// to the label's size when it holds none.
+Target LabelTarget(std::u16string_view label, std::size_t& countFrom) {
+  countFrom = label.size();
+  const KnownLabels& known = TheKnownLabels();
+  const std::string name = Normalised(label);
+  for (const auto& [text, target] : known.exact)
+    if (name == text) return target;
+  for (const auto& [word, target] : known.counted)
+    if (name.starts_with(word) && IsPlayerCount(std::string_view(name).substr(word.size()))) {
+      // The word holds no blanks, so it takes as many characters in the label as in its name.
+      countFrom = word.size();
+      return target;
+    }
+  if (Contains(name, "other maps") || Contains(name, "other levels"))
+    return {TargetKind::OtherMaps, nullptr, &MapInfo::OtherMaps};
+  if (Contains(name, "copyright") || Contains(name, "permission"))
+    return Special(TargetKind::Legal);
+  return {};
+}
+
+enum class Section { Fields, OtherMaps, Notes, Legal };
+
+Section HeadingSection(std::u16string_view heading, bool& known) {
+  const std::string name = Normalised(heading);
+  known = true;
+  if (Contains(name, "other maps") || Contains(name, "other levels")) return Section::OtherMaps;
+  if (Contains(name, "notes")) return Section::Notes;
+  if (Contains(name, "copyright") || Contains(name, "permission") || Contains(name, "legal"))
+    return Section::Legal;
+  known = Contains(name, "play information") || Contains(name, "construction");
+  return Section::Fields;
+}
+
+// "* Play Information *": the text between the stars, or nothing.
+bool StarHeading(std::u16string_view trimmed, std::u16string_view& inner) {
+  if (trimmed.size() < 3 || trimmed.front() != u'*' || trimmed.back() != u'*') return false;
+  while (!trimmed.empty() && (trimmed.front() == u'*' || IsBlank(trimmed.front())))
+    trimmed.remove_prefix(1);
+  while (!trimmed.empty() && (trimmed.back() == u'*' || IsBlank(trimmed.back())))
+    trimmed.remove_suffix(1);
+  inner = trimmed;
+  return !inner.empty();
+}
+
+// A line of one character repeated, such as the separator of equals signs.
+bool IsRule(std::u16string_view trimmed) {
+  if (trimmed.size() < 4) return false;
+  const char16_t c = trimmed.front();
+  if (c != u'=' && c != u'-' && c != u'_' && c != u'~' && c != u'#' && c != u'*') return false;
+  return trimmed.find_first_not_of(c) == std::u16string_view::npos;
+}
+
+// The footer's first line, however its end was trimmed.
+bool IsFooter(std::u16string_view trimmed) {
+  constexpr std::string_view start = kFooterStart.substr(0, kFooterStart.find_last_not_of(' ') + 1);
+  return trimmed.size() >= start.size() && std::equal(start.begin(), start.end(), trimmed.begin());
+}
+
+struct LabelledLine {
+  bool isLabel = false;
+  std::u16string_view label;  // trimmed; empty on a continuation line such as "      : more"
+  std::u16string_view value;  // trimmed
+  std::size_t colonColumn = 0;
+};
+
+constexpr std::size_t kLongestLabel = 48;
+
+LabelledLine SplitLabel(std::u16string_view line) {
+  LabelledLine result;
+  std::size_t colon = 0;
+  std::size_t column = 0;
+  for (; colon < line.size() && line[colon] != u':'; ++colon) {
+    if (colon > kLongestLabel + 16) return result;
+    column = NextColumn(column, line[colon]);
+  }
+  if (colon == line.size()) return result;
+  const std::u16string_view label = TrimBlanks(line.substr(0, colon));
+  const std::u16string_view after = line.substr(colon + 1);
+  // Not labels: "http://...", "C:\maps", "12:30".
+  if (after.starts_with(u"//") || after.starts_with(u"\\")) return result;
+  if (label.size() > kLongestLabel) return result;
+  if (!label.empty() && std::none_of(label.begin(), label.end(), [](char16_t c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c >= 0x80;
+      }))
+    return result;
+  result.isLabel = true;
+  result.label = label;
+  result.value = TrimBlanks(after);
+  result.colonColumn = column;
+  return result;
+}
+
+class TemplateReader {
+ public:
+  explicit TemplateReader(ReadResult& result) : info_(result.info), report_(result.report) {}
+
+  void Read(std::u16string_view text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+      const std::size_t end = text.find_first_of(u"\r\n", start);
+      if (end == std::u16string_view::npos) {
+        Line(text.substr(start));
+        break;
+      }
+      Line(text.substr(start, end - start));
+      start = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
+    }
+    Finish();
+  }
+
+ private:
+  struct Current {
+    Target target = {};
+    std::size_t colonColumn = 0;
+  };
+
+  void Line(std::u16string_view line) {
+    if (skipHomePage_) {
+      skipHomePage_ = false;
+      return;
+    }
+    const std::u16string_view trimmed = TrimBlanks(line);
+    std::u16string_view heading;
+    const bool isHeading = StarHeading(trimmed, heading);
+    if (section_ == Section::Notes || section_ == Section::Legal) {
+      if (!IsRule(trimmed) && !isHeading && !IsFooter(trimmed)) {
+        FreeText(line, trimmed.empty());
+        return;
+      }
+      section_ = Section::Fields;
+    }
+    if (trimmed.empty()) {
+      ++blankLines_;
+      return;
+    }
+    const std::size_t blanks = std::exchange(blankLines_, 0);
+    if (IsFooter(trimmed)) {
+      skipHomePage_ = true;
+      current_ = {};
+      return;
+    }
+    if (IsRule(trimmed)) {
+      current_ = {};
+      section_ = Section::Fields;
+      return;
+    }
+    if (isHeading) {
+      current_ = {};
+      bool known = false;
+      StartSection(HeadingSection(heading, known));
+      if (!known) Move(line, {});
+      return;
+    }
+    const LabelledLine labelled = SplitLabel(line);
+    if (current_.target.kind != TargetKind::None && Indent(line) > current_.colonColumn) {
+      Continue(line, trimmed, blanks);
+      return;
+    }
+    if (labelled.isLabel && !labelled.label.empty()) {
+      std::size_t countFrom = 0;
+      const Target target = LabelTarget(labelled.label, countFrom);
+      if (target.kind != TargetKind::None) {
+        Labelled(line, labelled, target, TrimBlanks(labelled.label.substr(countFrom)));
+        return;
+      }
+    }
+    if (labelled.isLabel && labelled.label.empty() && current_.target.kind != TargetKind::None &&
+        labelled.colonColumn == current_.colonColumn) {
+      Continue(line, labelled.value, blanks);
+      return;
+    }
+    if (section_ == Section::OtherMaps) {
+      OtherMap(trimmed);
+      return;
+    }
+    // Unknown labels take their continuation lines with them into the notes.
+    if (labelled.isLabel && !labelled.label.empty())
+      current_ = {Special(TargetKind::Moved), labelled.colonColumn};
+    else
+      current_ = {};
+    Move(line, labelled.isLabel ? labelled.label : std::u16string_view());
+  }
+
+  void StartSection(Section section) {
+    section_ = section;
+    freeBlankLines_ = 0;
+    if (section == Section::Notes || section == Section::Legal) {
+      // A second block of the same kind is kept apart from the first by an empty line.
+      freeText_ = section == Section::Notes ? &notes_ : &info_.Legal;
+      if (!freeText_->empty()) freeBlankLines_ = 1;
+    }
+  }
+
+  void FreeText(std::u16string_view line, bool blank) {
+    if (blank) {
+      if (!freeText_->empty()) ++freeBlankLines_;
+      return;
+    }
+    if (!freeText_->empty())
+      for (std::size_t i = 0; i <= freeBlankLines_; ++i) *freeText_ += kBreak;
+    freeBlankLines_ = 0;
+    *freeText_ += line;
+  }
+
+  // `count` is the player count the label carries ("2-4 Player"), or nothing.
+  void Labelled(std::u16string_view line, const LabelledLine& labelled, Target target,
+                std::u16string_view count) {
+    current_ = {target, labelled.colonColumn};
+    const std::u16string_view value = labelled.value;
+    switch (target.kind) {
+      case TargetKind::Date:
+        current_ = {};
+        return;
+      case TargetKind::Description:
+        AddDescriptionLine(value, 0);
+        return;
+      case TargetKind::Notes:
+      case TargetKind::Legal: {
+        if (value.empty()) {
+          current_ = {};
+          StartSection(target.kind == TargetKind::Notes ? Section::Notes : Section::Legal);
+          return;
+        }
+        AddTextLine(target.kind == TargetKind::Notes ? notes_ : info_.Legal, value);
+        return;
+      }
+      case TargetKind::OtherMaps:
+        // "Other levels by me:" on a line of its own heads a list of maps, one a line.
+        if (value.empty()) {
+          current_ = {};
+          StartSection(Section::OtherMaps);
+          return;
+        }
+        break;
+      default:
+        break;
+    }
+    if (target.list != nullptr) {
+      if (!value.empty()) (info_.*target.list).emplace_back(value);
+      return;
+    }
+    Text& field = info_.*target.text;
+    if (!field.empty()) {
+      // A second value for a field that holds one: kept in the notes rather than lost.
+      current_ = {Special(TargetKind::Moved), labelled.colonColumn};
+      Move(line, labelled.label);
+      return;
+    }
+    field = value;
+    // "Cooperative 2-4 Player : Yes" keeps its count: "Yes (2-4 Player)".
+    if (!count.empty()) {
+      const bool enclosed = count.front() == u'(' && count.back() == u')';
+      if (field.empty())
+        field = count;
+      else if (enclosed)
+        field.append(u" ").append(count);
+      else
+        field.append(u" (").append(count).append(u")");
+    }
+  }
+
+  void Continue(std::u16string_view line, std::u16string_view value, std::size_t blanks) {
+    value = TrimBlanks(value);
+    const Target target = current_.target;
+    switch (target.kind) {
+      case TargetKind::Moved:
+        Move(line, {});
+        return;
+      case TargetKind::Description:
+        AddDescriptionLine(value, blanks);
+        return;
+      case TargetKind::Notes:
+        AddTextLine(notes_, value);
+        return;
+      case TargetKind::Legal:
+        AddTextLine(info_.Legal, value);
+        return;
+      default:
+        break;
+    }
+    if (target.list != nullptr) {
+      if (!value.empty()) (info_.*target.list).emplace_back(value);
+      return;
+    }
+    if (target.text != nullptr) {
+      Text& field = info_.*target.text;
+      if (value.empty()) return;
+      if (!field.empty()) field += u' ';
+      field += value;
+    }
+  }
+
+  // The description's lines, with the empty lines between them kept as empty lines.
+  void AddDescriptionLine(std::u16string_view value, std::size_t blanks) {
+    if (descriptionLines_ == 0 && value.empty()) return;
+    if (descriptionLines_ > 0)
+      for (std::size_t i = 0; i <= blanks; ++i) info_.Description += kBreak;
+    info_.Description += value;
+    ++descriptionLines_;
+  }
+
+  static void AddTextLine(Text& text, std::u16string_view value) {
+    if (!text.empty()) text += kBreak;
+    text += value;
+  }
+
+  void OtherMap(std::u16string_view trimmed) {
+    for (const std::u16string_view bullet : {u"--", u"-", u"*", u"\u2022"})
+      if (trimmed.starts_with(bullet)) {
+        trimmed = TrimBlanks(trimmed.substr(bullet.size()));
+        break;
+      }
+    if (!trimmed.empty()) info_.OtherMaps.emplace_back(trimmed);
+  }
+
+  void Move(std::u16string_view line, std::u16string_view label) {
+    report_.linesMovedToNotes.emplace_back(line);
+    if (!label.empty() && report_.unknownLabels.size() < ReadReport::kMostUnknownLabels)
+      report_.unknownLabels.emplace_back(label);
+  }
+
+  void Finish() {
+    info_.Notes = std::move(notes_);
+    const std::vector<Text>& moved = report_.linesMovedToNotes;
+    if (moved.empty()) return;
+    std::size_t size = info_.Notes.size();
+    for (const Text& line : moved) size += line.size() + kBreak.size();
+    info_.Notes.reserve(size);
+    for (std::size_t i = 0; i < moved.size(); ++i) {
+      if (i > 0 || !info_.Notes.empty()) info_.Notes += kBreak;
+      info_.Notes += moved[i];
+    }
+  }
+
+  MapInfo& info_;
+  ReadReport& report_;
+  Section section_ = Section::Fields;
+  Current current_;
+  Text notes_;
+  Text* freeText_ = &notes_;
+  std::size_t freeBlankLines_ = 0;
+  std::size_t blankLines_ = 0;
+  std::size_t descriptionLines_ = 0;
+  bool skipHomePage_ = false;
+};
+
+}  // namespace
+
+void ReadTemplate(std::u16string_view text, ReadResult& result) {
+  TemplateReader(result).Read(text);
+}
+
+}  // namespace quillory::reading

@@ -1,0 +1,15 @@
+#pragma once
+
+// Reading hand-filled "Label : value" templates, and any other text that is not the program's own
+// layout: every line goes into a field or, when none takes it, into the notes.
+
+#include <string_view>
+
+#include "MapTextReader.h"
+
+namespace quillory::reading {
+
+// Fills the empty form in `result` from `text` and reports the lines that went to the notes.
+void ReadTemplate(std::u16string_view text, ReadResult& result);
+
+}  // namespace quillory::reading
