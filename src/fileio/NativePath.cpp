@@ -10,8 +10,9 @@ constexpr char16_t kEscapeBase = 0xDC00;
 
 bool IsEscapedByte(char16_t c) { return c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF; }
 
+#ifndef _WIN32
 // The length of the valid UTF-8 sequence at `p` (at most `n` bytes) and its code point; 0 when
-// there is none there.
+// there is none there. Windows names are UTF-16 and need none of it.
 int Utf8Sequence(const unsigned char* p, qsizetype n, char32_t* c) {
   const unsigned char b = p[0];
   int length = 0;
@@ -44,6 +45,7 @@ int Utf8Sequence(const unsigned char* p, qsizetype n, char32_t* c) {
   if (*c < least || (*c >= 0xD800 && *c <= 0xDFFF) || *c > 0x10FFFF) return 0;
   return length;
 }
+#endif
 
 }  // namespace
 

@@ -21,6 +21,7 @@
 #include <windows.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QSaveFile>
 #else
 #include <fcntl.h>

@@ -1,9 +1,12 @@
 // The program run as a process, the way a release script runs it: no display, no Qt platform
 // chosen, in a temporary folder.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <QDate>
 #include <QDir>
@@ -303,6 +306,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {"SOURCE_DATE_EPOCH", "\"-1\""}}),
     [](const testing::TestParamInfo<Failure>& row) { return row.param.name; });
 
+#if !defined(_WIN32)
+// POSIX only: a shell closes the streams, and Windows file names are UTF-16, never bytes.
 // Closed standard streams are held on /dev/null at start: nothing the program opens takes their
 // numbers, and the map text never goes into a descriptor that took standard output's.
 TEST_F(CommandLine, SaysWhenAStandardStreamIsClosed) {
@@ -362,6 +367,8 @@ TEST_F(CommandLine, KeepsEveryByteOfAFileName) {
   ::unlink(input.constData());
   ::unlink((folder + "/x\xc3(.txt").constData());
 }
+
+#endif
 
 TEST_F(CommandLine, SaysWhenStandardOutputCannotBeWritten) {
   const Outcome run = Quillory({"--compile", "in.txt"}, kEpoch, {}, QStringLiteral("/dev/full"));
