@@ -175,6 +175,10 @@ const KnownLabels& TheKnownLabels() {
         {"editor used", TextField(&MapInfo::EditorsUsed)},
         {"known bug", ListField(&MapInfo::KnownBugs)},
         {"notes", Special(TargetKind::Notes)},
+        {"release date", Special(TargetKind::Date)},
+        {"date of release", Special(TargetKind::Date)},
+        {"date released", Special(TargetKind::Date)},
+        {"date finished", Special(TargetKind::Date)},
     };
     for (const auto& [name, target] : synonyms) known.exact.push_back({std::string(name), target});
     for (const std::string_view name : {"co-op", "coop"})
@@ -237,10 +241,22 @@ bool IsRule(std::u16string_view trimmed) {
   return trimmed.find_first_not_of(c) == std::u16string_view::npos;
 }
 
-// The footer's first line, however its end was trimmed.
+// How the footer's first line starts, however its end was trimmed.
+constexpr std::string_view kFooterLineStart =
+    kFooterStart.substr(0, kFooterStart.find_last_not_of(' ') + 1);
+
 bool IsFooter(std::u16string_view trimmed) {
-  constexpr std::string_view start = kFooterStart.substr(0, kFooterStart.find_last_not_of(' ') + 1);
-  return trimmed.size() >= start.size() && std::equal(start.begin(), start.end(), trimmed.begin());
+  return trimmed.size() >= kFooterLineStart.size() &&
+         std::equal(kFooterLineStart.begin(), kFooterLineStart.end(), trimmed.begin());
+}
+
+// The program wrote the file, though it has been edited since: a line starts with the footer.
+bool HoldsFooterLine(std::u16string_view text) {
+  const std::u16string wide(kFooterLineStart.begin(), kFooterLineStart.end());
+  for (std::size_t at = text.find(wide); at != std::u16string_view::npos;
+       at = text.find(wide, at + 1))
+    if (at == 0 || text[at - 1] == u'\n' || text[at - 1] == u'\r') return true;
+  return false;
 }
 
 struct LabelledLine {
@@ -282,6 +298,7 @@ class TemplateReader {
   explicit TemplateReader(ReadResult& result) : info_(result.info), report_(result.report) {}
 
   void Read(std::u16string_view text) {
+    programFooter_ = HoldsFooterLine(text);
     std::size_t start = 0;
     while (start < text.size()) {
       const std::size_t end = text.find_first_of(u"\r\n", start);
@@ -396,7 +413,14 @@ class TemplateReader {
     const std::u16string_view value = labelled.value;
     switch (target.kind) {
       case TargetKind::Date:
-        current_ = {};
+        // The author's own date has no field: the form's date is the compile's. Only a file the
+        // program wrote may drop it, since there it is the date of that compile.
+        if (programFooter_) {
+          current_ = {};
+          return;
+        }
+        current_ = {Special(TargetKind::Moved), labelled.colonColumn};
+        Move(line, {});
         return;
       case TargetKind::Description:
         AddDescriptionLine(value, 0);
@@ -529,6 +553,7 @@ class TemplateReader {
   std::size_t blankLines_ = 0;
   std::size_t descriptionLines_ = 0;
   bool skipHomePage_ = false;
+  bool programFooter_ = false;
 };
 
 }  // namespace

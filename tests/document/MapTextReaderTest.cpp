@@ -310,9 +310,12 @@ The forum downloads page
                      },
                      {},
                      {}},
+        // With the program's footer the file is an edited compile: its date line is the
+        // compile's, and is dropped.
         TemplateCase{"StrayTextUnknownLabelsAndTheProgramsHeadings",
                      "Welcome to my first map!\n"
                      "Title\t\t: Tab Hall\n"
+                     "Date : 06/15/1999\n"
                      "Deathmatch 2-16 players : Yes\n"
                      "Botmatch : Yes\n"
                      "Difficulty : Easy\n"
@@ -338,8 +341,11 @@ The forum downloads page
                      },
                      {u"Welcome to my first map!", u"Difficulty : Easy", u"           : Hard"},
                      {u"Difficulty"}},
-        TemplateCase{"IndentedContinuationsAndTheDateLine",
-                     R"(Date                    : 01/02/1999
+        // The author's date has no field, so it is kept in the notes.
+        TemplateCase{
+            "IndentedContinuationsAndTheAuthorsDates",
+            R"(Date                    : 13/02/2001
+Release date            : 22nd September 2000
 <Game> Intended for     : Half-Life
 Description             : Two towers.
                           Note: the east one falls.
@@ -352,17 +358,17 @@ Title                   : First
 Title                   : Second
 Copyright               : Mine, all mine.
 )",
-                     [](MapInfo& m) {
-                       m.IntendedGame = u"Half-Life";
-                       m.Description =
-                           u"Two towers.\r\nNote: the east one falls.\r\n\r\nBring a friend.";
-                       m.KnownBugs = {u"Lift sticks", u"Door flickers"};
-                       m.Credits = {u"Everyone"};
-                       m.Title = u"First";
-                       m.Legal = u"Mine, all mine.";
-                     },
-                     {u"Title                   : Second"},
-                     {u"Title"}},
+            [](MapInfo& m) {
+              m.IntendedGame = u"Half-Life";
+              m.Description = u"Two towers.\r\nNote: the east one falls.\r\n\r\nBring a friend.";
+              m.KnownBugs = {u"Lift sticks", u"Door flickers"};
+              m.Credits = {u"Everyone"};
+              m.Title = u"First";
+              m.Legal = u"Mine, all mine.";
+            },
+            {u"Date                    : 13/02/2001",
+             u"Release date            : 22nd September 2000", u"Title                   : Second"},
+            {u"Title"}},
         TemplateCase{"ListHeadedByALabelledLine",
                      "Author : Lee\n"
                      "Other levels by Lee:\n"
