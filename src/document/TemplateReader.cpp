@@ -338,6 +338,12 @@ class TemplateReader {
       return;
     }
     const std::size_t blanks = std::exchange(blankLines_, 0);
+    // A line indented past the colon carries on the value whatever it holds, a rule under its
+    // first line included; only a line at the margin ends it.
+    if (current_.target.kind != TargetKind::None && Indent(line) > current_.colonColumn) {
+      Continue(line, trimmed, blanks);
+      return;
+    }
     if (IsFooter(trimmed)) {
       skipHomePage_ = true;
       current_ = {};
@@ -356,10 +362,6 @@ class TemplateReader {
       return;
     }
     const LabelledLine labelled = SplitLabel(line);
-    if (current_.target.kind != TargetKind::None && Indent(line) > current_.colonColumn) {
-      Continue(line, trimmed, blanks);
-      return;
-    }
     if (labelled.isLabel && !labelled.label.empty()) {
       std::size_t countFrom = 0;
       const Target target = LabelTarget(labelled.label, countFrom);
@@ -481,14 +483,16 @@ class TemplateReader {
         AddDescriptionLine(value, blanks);
         return;
       case TargetKind::Notes:
-        AddTextLine(notes_, value);
+        AddTextLine(notes_, value, blanks);
         return;
       case TargetKind::Legal:
-        AddTextLine(info_.Legal, value);
+        AddTextLine(info_.Legal, value, blanks);
         return;
       default:
         break;
     }
+    // A rule in a list or a one-line value only underlines what is above it.
+    if (IsRule(value)) return;
     if (target.list != nullptr) {
       if (!value.empty()) (info_.*target.list).emplace_back(value);
       return;
@@ -510,8 +514,11 @@ class TemplateReader {
     ++descriptionLines_;
   }
 
-  static void AddTextLine(Text& text, std::u16string_view value) {
-    if (!text.empty()) text += kBreak;
+  // A line of a multi-line value, after the empty lines that stood before it in the value.
+  static void AddTextLine(Text& text, std::u16string_view value, std::size_t blanks = 0) {
+    if (value.empty()) return;
+    if (!text.empty())
+      for (std::size_t i = 0; i <= blanks; ++i) text += kBreak;
     text += value;
   }
 

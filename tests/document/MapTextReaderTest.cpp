@@ -369,6 +369,31 @@ Copyright               : Mine, all mine.
             {u"Date                    : 13/02/2001",
              u"Release date            : 22nd September 2000", u"Title                   : Second"},
             {u"Title"}},
+        // Indented lines carry on a value whatever they hold; only the margin ends it.
+        TemplateCase{"RuleLinesAndEmptyLinesInsideIndentedValues",
+                     "Description : UPDATE HISTORY\n"
+                     "              -------------------------\n"
+                     "              1.1: the lift works\n"
+                     "\n"
+                     "              * 1.0 *\n"
+                     "Additional Credits to : RESOURCES AND ASSETS\n"
+                     "\t\t\t-------------------------\n"
+                     "\t\t\tMakkon: textures\n"
+                     "Notes : Read me.\n"
+                     "\n"
+                     "        Twice.\n"
+                     "-------------------------\n"
+                     "  Base : none\n",
+                     [](MapInfo& m) {
+                       m.Description =
+                           u"UPDATE HISTORY\r\n-------------------------\r\n1.1: the lift "
+                           u"works\r\n\r\n* 1.0 *";
+                       m.Credits = {u"RESOURCES AND ASSETS", u"Makkon: textures"};
+                       m.Notes = u"Read me.\r\n\r\nTwice.";
+                       m.BaseMap = u"none";
+                     },
+                     {},
+                     {}},
         TemplateCase{"ListHeadedByALabelledLine",
                      "Author : Lee\n"
                      "Other levels by Lee:\n"
