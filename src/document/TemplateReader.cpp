@@ -174,6 +174,19 @@ const KnownLabels& TheKnownLabels() {
         {"editors used", TextField(&MapInfo::EditorsUsed)},
         {"editor used", TextField(&MapInfo::EditorsUsed)},
         {"known bug", ListField(&MapInfo::KnownBugs)},
+        {"bugs", ListField(&MapInfo::KnownBugs)},
+        {"known problems", ListField(&MapInfo::KnownBugs)},
+        {"known issues", ListField(&MapInfo::KnownBugs)},
+        {"filenames", TextField(&MapInfo::Filename)},
+        {"file names", TextField(&MapInfo::Filename)},
+        {"editor", TextField(&MapInfo::EditorsUsed)},
+        {"editors", TextField(&MapInfo::EditorsUsed)},
+        {"editor(s)", TextField(&MapInfo::EditorsUsed)},
+        {"construction time", TextField(&MapInfo::BuildTime)},
+        {"web address", TextField(&MapInfo::AuthorUrl)},
+        {"general description", Special(TargetKind::Description)},
+        {"thanks to", ListField(&MapInfo::Credits)},
+        {"special thanks to", ListField(&MapInfo::Credits)},
         {"notes", Special(TargetKind::Notes)},
         {"release date", Special(TargetKind::Date)},
         {"date of release", Special(TargetKind::Date)},
@@ -181,6 +194,11 @@ const KnownLabels& TheKnownLabels() {
         {"date finished", Special(TargetKind::Date)},
     };
     for (const auto& [name, target] : synonyms) known.exact.push_back({std::string(name), target});
+    // Longest first, so that "coop starts" is not taken for "coop" and a count.
+    for (const std::string_view name : {"co-op starts", "coop starts"})
+      known.counted.push_back({std::string(name), TextField(&MapInfo::Cooperative)});
+    for (const std::string_view name : {"deathmatch starts", "dm starts"})
+      known.counted.push_back({std::string(name), TextField(&MapInfo::Deathmatch)});
     for (const std::string_view name : {"co-op", "coop"})
       known.counted.push_back({std::string(name), TextField(&MapInfo::Cooperative)});
     return known;
@@ -188,12 +206,30 @@ const KnownLabels& TheKnownLabels() {
   return labels;
 }
 
+// Fields: labelled lines; Included: the "What is included" list, whose "Sounds" and "Graphics"
+// answer New Sounds and New Graphics.
+enum class Section { Fields, Included, OtherMaps, Notes, Legal };
+
+// "Other maps", "Other levels", and any "Other ... by (the) author" or "by me": "Other Files By
+// Author", "Others Files By Author", "Other Unreal Tournament levels by author".
+bool IsOtherMaps(std::string_view name) {
+  if (Contains(name, "other maps") || Contains(name, "other levels")) return true;
+  if (!name.starts_with("other ") && !name.starts_with("others ")) return false;
+  return name.ends_with(" by author") || name.ends_with(" by the author") ||
+         name.ends_with(" by me");
+}
+
 // `countFrom` is set where a player count starts in a label such as "Deathmatch 2-16 players", or
 // to the label's size when it holds none.
-Target LabelTarget(std::u16string_view label, std::size_t& countFrom) {
+Target LabelTarget(std::u16string_view label, std::size_t& countFrom,
+                   Section section = Section::Fields) {
   countFrom = label.size();
   const KnownLabels& known = TheKnownLabels();
   const std::string name = Normalised(label);
+  if (section == Section::Included) {
+    if (name == "sounds" || name == "sound") return TextField(&MapInfo::NewSounds);
+    if (name == "graphics" || name == "textures") return TextField(&MapInfo::NewGraphics);
+  }
   for (const auto& [text, target] : known.exact)
     if (name == text) return target;
   for (const auto& [word, target] : known.counted)
@@ -202,19 +238,17 @@ Target LabelTarget(std::u16string_view label, std::size_t& countFrom) {
       countFrom = word.size();
       return target;
     }
-  if (Contains(name, "other maps") || Contains(name, "other levels"))
-    return {TargetKind::OtherMaps, nullptr, &MapInfo::OtherMaps};
+  if (IsOtherMaps(name)) return {TargetKind::OtherMaps, nullptr, &MapInfo::OtherMaps};
   if (Contains(name, "copyright") || Contains(name, "permission"))
     return Special(TargetKind::Legal);
   return {};
 }
 
-enum class Section { Fields, OtherMaps, Notes, Legal };
-
 Section HeadingSection(std::u16string_view heading, bool& known) {
   const std::string name = Normalised(heading);
   known = true;
-  if (Contains(name, "other maps") || Contains(name, "other levels")) return Section::OtherMaps;
+  if (IsOtherMaps(name)) return Section::OtherMaps;
+  if (Contains(name, "included")) return Section::Included;
   if (Contains(name, "notes")) return Section::Notes;
   if (Contains(name, "copyright") || Contains(name, "permission") || Contains(name, "legal"))
     return Section::Legal;
@@ -277,7 +311,11 @@ LabelledLine SplitLabel(std::u16string_view line) {
     column = NextColumn(column, line[colon]);
   }
   if (colon == line.size()) return result;
-  const std::u16string_view label = TrimBlanks(line.substr(0, colon));
+  std::u16string_view label = TrimBlanks(line.substr(0, colon));
+  // Decoration before the label: "*Title :SHOGUN", "- Author: Kit", "> Build time: a week".
+  if (const std::size_t bare = label.find_first_not_of(u"*->\t ");
+      bare != 0 && bare != std::u16string_view::npos)
+    label.remove_prefix(bare);
   const std::u16string_view after = line.substr(colon + 1);
   // Not labels: "http://...", "C:\maps", "12:30".
   if (after.starts_with(u"//") || after.starts_with(u"\\")) return result;
@@ -293,22 +331,69 @@ LabelledLine SplitLabel(std::u16string_view line) {
   return result;
 }
 
+// "Title                   Attack": a label, a tab or two or more spaces, and the value, with no
+// colon. Only a known label makes it one, and only in a file with several such lines.
+LabelledLine SplitSpaced(std::u16string_view line) {
+  LabelledLine result;
+  const std::size_t start = line.find_first_not_of(u" \t");
+  if (start == std::u16string_view::npos) return result;
+  std::size_t gap = start;
+  while (gap < line.size() && line[gap] != u'\t' &&
+         !(line[gap] == u' ' && gap + 1 < line.size() && IsBlank(line[gap + 1])))
+    ++gap;
+  if (gap == line.size() || gap - start > kLongestLabel) return result;
+  const std::u16string_view value = TrimBlanks(line.substr(gap));
+  if (value.empty()) return result;
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < line.size() && line.data() + i != value.data(); ++i)
+    column = NextColumn(column, line[i]);
+  result.isLabel = true;
+  result.label = line.substr(start, gap - start);
+  result.value = value;
+  // Lines indented to the value's column carry it on.
+  result.colonColumn = column - 1;
+  return result;
+}
+
+// Calls `line` with each line of `text`, whether it ends in CR LF, LF or a lone CR.
+template <class Line>
+void ForEachLine(std::u16string_view text, const Line& line) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find_first_of(u"\r\n", start);
+    if (end == std::u16string_view::npos) {
+      line(text.substr(start));
+      return;
+    }
+    line(text.substr(start, end - start));
+    start = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
+  }
+}
+
+bool IsKnownLabel(const LabelledLine& labelled) {
+  std::size_t countFrom = 0;
+  return labelled.isLabel && !labelled.label.empty() &&
+         LabelTarget(labelled.label, countFrom).kind != Target::Kind::None;
+}
+
+// The file writes its labels without colons: two or more lines start with a known label and a gap
+// and have no known label with a colon.
+bool UsesSpacedLabels(std::u16string_view text) {
+  std::size_t spaced = 0;
+  ForEachLine(text, [&](std::u16string_view line) {
+    if (spaced < 2 && !IsKnownLabel(SplitLabel(line)) && IsKnownLabel(SplitSpaced(line))) ++spaced;
+  });
+  return spaced >= 2;
+}
+
 class TemplateReader {
  public:
   explicit TemplateReader(ReadResult& result) : info_(result.info), report_(result.report) {}
 
   void Read(std::u16string_view text) {
     programFooter_ = HoldsFooterLine(text);
-    std::size_t start = 0;
-    while (start < text.size()) {
-      const std::size_t end = text.find_first_of(u"\r\n", start);
-      if (end == std::u16string_view::npos) {
-        Line(text.substr(start));
-        break;
-      }
-      Line(text.substr(start, end - start));
-      start = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
-    }
+    spacedLabels_ = UsesSpacedLabels(text);
+    ForEachLine(text, [this](std::u16string_view line) { Line(line); });
     Finish();
   }
 
@@ -362,14 +447,8 @@ class TemplateReader {
       return;
     }
     const LabelledLine labelled = SplitLabel(line);
-    if (labelled.isLabel && !labelled.label.empty()) {
-      std::size_t countFrom = 0;
-      const Target target = LabelTarget(labelled.label, countFrom);
-      if (target.kind != TargetKind::None) {
-        Labelled(line, labelled, target, TrimBlanks(labelled.label.substr(countFrom)));
-        return;
-      }
-    }
+    if (TakeLabel(line, labelled)) return;
+    if (spacedLabels_ && TakeLabel(line, SplitSpaced(line))) return;
     if (labelled.isLabel && labelled.label.empty() && current_.target.kind != TargetKind::None &&
         labelled.colonColumn == current_.colonColumn) {
       Continue(line, labelled.value, blanks);
@@ -385,6 +464,16 @@ class TemplateReader {
     else
       current_ = {};
     Move(line, labelled.isLabel ? labelled.label : std::u16string_view());
+  }
+
+  // A line of a known label goes to its field.
+  bool TakeLabel(std::u16string_view line, const LabelledLine& labelled) {
+    if (!labelled.isLabel || labelled.label.empty()) return false;
+    std::size_t countFrom = 0;
+    const Target target = LabelTarget(labelled.label, countFrom, section_);
+    if (target.kind == TargetKind::None) return false;
+    Labelled(line, labelled, target, TrimBlanks(labelled.label.substr(countFrom)));
+    return true;
   }
 
   void StartSection(Section section) {
@@ -561,6 +650,7 @@ class TemplateReader {
   std::size_t descriptionLines_ = 0;
   bool skipHomePage_ = false;
   bool programFooter_ = false;
+  bool spacedLabels_ = false;
 };
 
 }  // namespace

@@ -394,6 +394,78 @@ Copyright               : Mine, all mine.
                      },
                      {},
                      {}},
+        TemplateCase{"LabelsRealReadmesUse",
+                     R"(Title                   : Foundry
+Filenames               : foundry.wad, foundry.txt
+Editor(s)               : DoomBuilder
+Coop starts             : Yes
+Construction Time       : Two weeks
+Web Address             : http://example.net/kit
+General Description     : Hot.
+Thanks to               : Sam
+Bugs                    : HOM in the yard
+KNOWN Problems          : None more
+Other Files By Author   : kitmap1.wad
+Others Files By Author  : kitmap2.wad
+
+* What is included *
+
+New levels              : 1
+Sounds                  : Yes
+Music                   : Yes
+Graphics                : No
+
+* Play Information *
+
+Sounds                  : No
+Other Unreal Tournament levels by author : DM-Kit
+)",
+                     [](MapInfo& m) {
+                       m.Title = u"Foundry";
+                       m.Filename = u"foundry.wad, foundry.txt";
+                       m.EditorsUsed = u"DoomBuilder";
+                       m.Cooperative = u"Yes";
+                       m.BuildTime = u"Two weeks";
+                       m.AuthorUrl = u"http://example.net/kit";
+                       m.Description = u"Hot.";
+                       m.Credits = {u"Sam"};
+                       m.KnownBugs = {u"HOM in the yard", u"None more"};
+                       m.OtherMaps = {u"kitmap1.wad", u"kitmap2.wad", u"DM-Kit"};
+                       m.NewSounds = u"Yes";
+                       m.NewGraphics = u"No";
+                     },
+                     {u"New levels              : 1", u"Music                   : Yes",
+                      u"Sounds                  : No"},
+                     {u"New levels", u"Music", u"Sounds"}},
+        // The 1995 style with no colons, and decoration before a label.
+        TemplateCase{"LabelsWithoutColonsOrDecorated",
+                     "Title                   Attack\n"
+                     "Author\t\t\tKit Marlowe\n"
+                     "Description             A base on a moon,\n"
+                     "                        and a long fall.\n"
+                     "Single Player            Yes\n"
+                     "Difficulty Settings      Yes\n"
+                     "*Filename :attack.wad\n"
+                     "- Build time: a week\n"
+                     ">Base:      none\n",
+                     [](MapInfo& m) {
+                       m.Title = u"Attack";
+                       m.Author = u"Kit Marlowe";
+                       m.Description = u"A base on a moon,\r\nand a long fall.";
+                       m.SinglePlayer = u"Yes";
+                       m.Filename = u"attack.wad";
+                       m.BuildTime = u"a week";
+                       m.BaseMap = u"none";
+                     },
+                     {u"Difficulty Settings      Yes"},
+                     {}},
+        // One such line is not enough to read a file as written without colons.
+        TemplateCase{"OneLineWithoutAColonIsText",
+                     "Title                   Attack\n"
+                     "Author : Kit\n",
+                     [](MapInfo& m) { m.Author = u"Kit"; },
+                     {u"Title                   Attack"},
+                     {}},
         TemplateCase{"ListHeadedByALabelledLine",
                      "Author : Lee\n"
                      "Other levels by Lee:\n"
