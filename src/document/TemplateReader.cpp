@@ -1,6 +1,7 @@
 #include "TemplateReader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -93,6 +94,16 @@ bool IsPlayerCount(std::string_view rest) {
   for (const std::string_view word : {"players", "player"})
     for (std::size_t at; (at = left.find(word)) != std::string::npos;) left.erase(at, word.size());
   return left.find_first_not_of(" 0123456789-+/(),.") == std::string::npos;
+}
+
+// "Yes", "yes!", "Y", "Yeah, with bots": an answer that says the mode is played.
+bool IsYesLike(std::u16string_view answer) {
+  const std::string name = Normalised(answer);
+  for (const std::string_view yes : {"yes", "y", "yeah", "yep", "sure", "supported"})
+    if (name.starts_with(yes) &&
+        (name.size() == yes.size() || !std::isalnum(static_cast<unsigned char>(name[yes.size()]))))
+      return true;
+  return false;
 }
 
 // The fields whose label may carry a player count ("Deathmatch 2-16 players").
@@ -548,13 +559,17 @@ class TemplateReader {
       Move(line, labelled.label);
       return;
     }
+    if (!count.empty() && value.empty()) {
+      // "Deathmatch 2-16 :" answers nothing; the count is kept with its line in the notes.
+      current_ = {Special(TargetKind::Moved), labelled.colonColumn};
+      Move(line, {});
+      return;
+    }
     field = value;
-    // "Cooperative 2-4 Player : Yes" keeps its count: "Yes (2-4 Player)".
-    if (!count.empty()) {
-      const bool enclosed = count.front() == u'(' && count.back() == u')';
-      if (field.empty())
-        field = count;
-      else if (enclosed)
+    // "Cooperative 2-4 Player : Yes" keeps its count: "Yes (2-4 Player)". After any other answer
+    // ("No (2-4 Player)") it would read as if the map were made for that many players.
+    if (!count.empty() && IsYesLike(value)) {
+      if (count.front() == u'(' && count.back() == u')')
         field.append(u" ").append(count);
       else
         field.append(u" (").append(count).append(u")");

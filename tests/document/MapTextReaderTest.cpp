@@ -254,7 +254,7 @@ The forum downloads page
                        m.Credits = {u"My brother for testing", u"The folks on the forum"};
                        m.SinglePlayer = u"Yes";
                        m.Cooperative = u"Yes (2-4 Player)";
-                       m.Deathmatch = u"No (2-8 Player)";
+                       m.Deathmatch = u"No";
                        m.NewSounds = u"No";
                        m.NewGraphics = u"Yes";
                        m.BaseMap = u"New map from scratch";
@@ -480,14 +480,23 @@ Other Unreal Tournament levels by author : DM-Kit
                      },
                      {},
                      {}},
+        // The count follows only an answer that says the mode is played.
         TemplateCase{"PlayerCountsInThePlayModeLabels",
-                     "Co-op (2-4 players) : yes\n"
+                     "Co-op (2-4 players) : yes, with bots\n"
                      "Deathmatch  2-16    :\n"
                      "Single Player       : Yes\n",
                      [](MapInfo& m) {
-                       m.Cooperative = u"yes (2-4 players)";
-                       m.Deathmatch = u"2-16";
+                       m.Cooperative = u"yes, with bots (2-4 players)";
                        m.SinglePlayer = u"Yes";
+                     },
+                     {u"Deathmatch  2-16    :"},
+                     {}},
+        TemplateCase{"PlayerCountsAfterOtherAnswers",
+                     "Cooperative 2-4 Player : No\n"
+                     "Deathmatch 2-16 players : Yessir\n",
+                     [](MapInfo& m) {
+                       m.Cooperative = u"No";
+                       m.Deathmatch = u"Yessir";
                      },
                      {},
                      {}},
