@@ -278,6 +278,55 @@ bool StarHeading(std::u16string_view trimmed, std::u16string_view& inner) {
   return !inner.empty();
 }
 
+// "--- Known bugs ---", "=== Credits ===", "[Credits]", "## Credits" or the star style: the
+// heading's text, or nothing.
+bool Heading(std::u16string_view trimmed, std::u16string_view& inner) {
+  if (StarHeading(trimmed, inner)) return true;
+  auto between = [&](std::u16string_view text) {
+    inner = TrimBlanks(text);
+    return !inner.empty();
+  };
+  for (const std::u16string_view ends : {u"--", u"=="})
+    if (trimmed.size() > 4 && trimmed.starts_with(ends) && trimmed.ends_with(ends)) {
+      const std::size_t first = trimmed.find_first_not_of(ends.front());
+      const std::size_t last = trimmed.find_last_not_of(ends.front());
+      if (first != std::u16string_view::npos && IsBlank(trimmed[first]) && IsBlank(trimmed[last]))
+        return between(trimmed.substr(first, last + 1 - first));
+    }
+  if (trimmed.size() > 2 && trimmed.front() == u'[' && trimmed.back() == u']' &&
+      trimmed.find_first_of(u"[]", 1) == trimmed.size() - 1)
+    return between(trimmed.substr(1, trimmed.size() - 2));
+  if (trimmed.starts_with(u'#')) {
+    const std::size_t level = trimmed.find_first_not_of(u'#');
+    if (level <= 6 && level != std::u16string_view::npos && IsBlank(trimmed[level])) {
+      std::u16string_view text = trimmed.substr(level);
+      while (!text.empty() && (text.back() == u'#' || IsBlank(text.back()))) text.remove_suffix(1);
+      return between(text);
+    }
+  }
+  return false;
+}
+
+// An entry without its bullet or number: "- Makkon", "* Rabbit", "+ x", "\u2022 y", "1. z",
+// "2) w". Lines without one come back as they are.
+std::u16string_view StripBullet(std::u16string_view trimmed) {
+  std::size_t marker = 0;
+  if (!trimmed.empty() && (trimmed.front() == u'-' || trimmed.front() == u'*' ||
+                           trimmed.front() == u'+' || trimmed.front() == u'\u2022'))
+    marker = 1;
+  else {
+    while (marker < trimmed.size() && marker < 3 && trimmed[marker] >= u'0' &&
+           trimmed[marker] <= u'9')
+      ++marker;
+    if (marker == 0 || marker == trimmed.size() ||
+        (trimmed[marker] != u'.' && trimmed[marker] != u')'))
+      return trimmed;
+    ++marker;
+  }
+  if (marker == trimmed.size() || !IsBlank(trimmed[marker])) return trimmed;
+  return TrimBlanks(trimmed.substr(marker));
+}
+
 // A line of one character repeated, such as the separator of equals signs.
 bool IsRule(std::u16string_view trimmed) {
   if (trimmed.size() < 4) return false;
@@ -409,9 +458,17 @@ class TemplateReader {
   }
 
  private:
+  // How the lines of the current value are told from what follows it.
+  enum class Opened : std::uint8_t {
+    Label,       // a labelled line: lines indented past its colon carry it on
+    LabelAlone,  // a label with nothing after its colon: indented or bulleted lines under it
+    Heading,     // a heading: the lines under it, up to a blank line and text at the margin
+  };
   struct Current {
     Target target = {};
     std::size_t colonColumn = 0;
+    Opened opened = Opened::Label;
+    bool holdsLines = false;  // a line under a heading or lone label has been taken
   };
 
   void Line(std::u16string_view line) {
@@ -421,7 +478,7 @@ class TemplateReader {
     }
     const std::u16string_view trimmed = TrimBlanks(line);
     std::u16string_view heading;
-    const bool isHeading = StarHeading(trimmed, heading);
+    const bool isHeading = Heading(trimmed, heading);
     if (section_ == Section::Notes || section_ == Section::Legal) {
       if (!IsRule(trimmed) && !isHeading && !IsFooter(trimmed)) {
         FreeText(line, trimmed.empty());
@@ -434,6 +491,13 @@ class TemplateReader {
       return;
     }
     const std::size_t blanks = std::exchange(blankLines_, 0);
+    if (current_.opened != Opened::Label) {
+      if (UnderBlock(line, trimmed, blanks, isHeading)) {
+        BlockLine(line, trimmed, blanks);
+        return;
+      }
+      current_ = {};
+    }
     // A line indented past the colon carries on the value whatever it holds, a rule under its
     // first line included; only a line at the margin ends it.
     if (current_.target.kind != TargetKind::None && Indent(line) > current_.colonColumn) {
@@ -454,7 +518,7 @@ class TemplateReader {
       current_ = {};
       bool known = false;
       StartSection(HeadingSection(heading, known));
-      if (!known) Move(line, {});
+      if (!known && !OpenHeading(heading)) Move(line, {});
       return;
     }
     const LabelledLine labelled = SplitLabel(line);
@@ -475,6 +539,50 @@ class TemplateReader {
     else
       current_ = {};
     Move(line, labelled.isLabel ? labelled.label : std::u16string_view());
+  }
+
+  // "* Credits *", "[Known bugs]", "## Description": the lines under a heading that names a field
+  // fill it.
+  bool OpenHeading(std::u16string_view heading) {
+    std::size_t countFrom = 0;
+    const Target target = LabelTarget(heading, countFrom);
+    switch (target.kind) {
+      case TargetKind::Text:
+      case TargetKind::List:
+      case TargetKind::Description:
+        current_ = {target, 0, Opened::Heading};
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // Whether a line stands under the heading or lone label that opened the current value.
+  bool UnderBlock(std::u16string_view line, std::u16string_view trimmed, std::size_t blanks,
+                  bool isHeading) const {
+    if (Indent(line) > 0) return true;
+    if (isHeading || IsRule(trimmed) || IsFooter(trimmed)) return false;
+    if (blanks > 0 && current_.holdsLines) return false;
+    if (current_.opened == Opened::LabelAlone && StripBullet(trimmed).size() == trimmed.size())
+      return false;
+    // A known label at the margin starts a value of its own.
+    std::size_t countFrom = 0;
+    const LabelledLine labelled =
+        spacedLabels_ && !SplitLabel(line).isLabel ? SplitSpaced(line) : SplitLabel(line);
+    return !labelled.isLabel || labelled.label.empty() ||
+           LabelTarget(labelled.label, countFrom, section_).kind == TargetKind::None;
+  }
+
+  void BlockLine(std::u16string_view line, std::u16string_view trimmed, std::size_t blanks) {
+    current_.holdsLines = true;
+    // The program's own continuation of a value that starts empty: "      : more".
+    const LabelledLine labelled = SplitLabel(line);
+    if (labelled.isLabel && labelled.label.empty() &&
+        labelled.colonColumn == current_.colonColumn) {
+      Continue(line, labelled.value, blanks);
+      return;
+    }
+    Continue(line, current_.target.list != nullptr ? StripBullet(trimmed) : trimmed, blanks);
   }
 
   // A line of a known label goes to its field.
@@ -511,8 +619,9 @@ class TemplateReader {
   // `count` is the player count the label carries ("2-4 Player"), or nothing.
   void Labelled(std::u16string_view line, const LabelledLine& labelled, Target target,
                 std::u16string_view count) {
-    current_ = {target, labelled.colonColumn};
     const std::u16string_view value = labelled.value;
+    // A label with nothing after its colon heads the lines under it.
+    current_ = {target, labelled.colonColumn, value.empty() ? Opened::LabelAlone : Opened::Label};
     switch (target.kind) {
       case TargetKind::Date:
         // The author's own date has no field: the form's date is the compile's. Only a file the
