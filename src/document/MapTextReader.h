@@ -18,6 +18,9 @@ struct ReadReport {
 
   // Lines that went into no field, in the order of the file; they were appended to the notes.
   std::vector<Text> linesMovedToNotes;
+  // Where each of those lines stands in the file, counting from 1, one for each; a CR LF, a lone
+  // LF and a lone CR each end a line.
+  std::vector<std::size_t> movedLineNumbers;
   // The labels of the first few of those lines that carried one ("Difficulty Settings").
   std::vector<Text> unknownLabels;
   // The bytes hold a NUL: not a text file. The form is still read from the rest.

@@ -453,7 +453,10 @@ class TemplateReader {
   void Read(std::u16string_view text) {
     programFooter_ = HoldsFooterLine(text);
     spacedLabels_ = UsesSpacedLabels(text);
-    ForEachLine(text, [this](std::u16string_view line) { Line(line); });
+    ForEachLine(text, [this](std::u16string_view line) {
+      ++lineNumber_;
+      Line(line);
+    });
     Finish();
   }
 
@@ -746,6 +749,7 @@ class TemplateReader {
 
   void Move(std::u16string_view line, std::u16string_view label) {
     report_.linesMovedToNotes.emplace_back(line);
+    report_.movedLineNumbers.push_back(lineNumber_);
     if (!label.empty() && report_.unknownLabels.size() < ReadReport::kMostUnknownLabels)
       report_.unknownLabels.emplace_back(label);
   }
@@ -775,6 +779,7 @@ class TemplateReader {
   bool skipHomePage_ = false;
   bool programFooter_ = false;
   bool spacedLabels_ = false;
+  std::size_t lineNumber_ = 0;
 };
 
 }  // namespace

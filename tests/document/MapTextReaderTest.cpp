@@ -193,6 +193,7 @@ TEST_P(ReadMapTextTemplate, FillsTheFieldsAndMovesTheRestToTheNotes) {
     EXPECT_FALSE(read.report.programLayout);
     EXPECT_EQ(read.info, expected);
     EXPECT_EQ(read.report.linesMovedToNotes, c.moved);
+    EXPECT_EQ(read.report.movedLineNumbers.size(), c.moved.size());
     EXPECT_EQ(read.report.unknownLabels, c.unknownLabels);
     // Once compiled, the file is the program's own and reads back as the same form.
     const ReadResult again = ReadMapText(Compiled(read.info));
@@ -668,6 +669,15 @@ TEST(ReadMapText, EditedProgramFileIsReadAsATemplateLosingNothing) {
   expected.Notes += u"\r\nI added this line.\r\nDifficulty             : hard";
   EXPECT_EQ(read.info, expected);
   EXPECT_EQ(read.report.unknownLabels, std::vector<Text>{u"Difficulty"});
+}
+
+// Counted as an editor counts them, whatever ends the lines, empty lines included.
+TEST(ReadMapText, ReportsTheLineNumberOfEachMovedLine) {
+  const std::string text = "Title : Lines\r\n\r\nstray one\nDifficulty : hard\r\rstray two\n\n";
+  const ReadResult read = ReadMapText(text);
+  EXPECT_EQ(read.report.linesMovedToNotes,
+            (std::vector<Text>{u"stray one", u"Difficulty : hard", u"stray two"}));
+  EXPECT_EQ(read.report.movedLineNumbers, (std::vector<std::size_t>{3, 4, 6}));
 }
 
 TEST(ReadMapText, AnyBytesGiveAForm) {

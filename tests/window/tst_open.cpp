@@ -238,7 +238,9 @@ void OpenTest::linesMovedToTheNotesAreToldOnce() {
                QStringLiteral("%1 lines of \"%2\"").arg(moved).arg(QDir::toNativeSeparators(path))),
            qPrintable(message.text));
   QVERIFY2(message.text.contains(QLatin1String("end of the notes")), qPrintable(message.text));
-  QVERIFY2(message.text.contains(QLatin1String("Difficulty Settings")), qPrintable(message.text));
+  QVERIFY2(message.text.contains(QLatin1String("\nline 3: Difficulty Settings     : hard\n"
+                                               "line 4: Scoring                 : frags")),
+           qPrintable(message.text));
   QCOMPARE(message.format, Qt::PlainText);
   // The lines themselves follow the file's own notes, in the file's order.
   const QString notes = QString::fromStdU16String(win.w.Snapshot().Notes);
