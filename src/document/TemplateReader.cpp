@@ -106,6 +106,17 @@ bool IsYesLike(std::u16string_view answer) {
   return false;
 }
 
+// `text` starts with the ASCII `prefix`, in either case.
+bool StartsWithNoCase(std::u16string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    const char16_t c = text[i];
+    if ((c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c) != static_cast<unsigned char>(prefix[i]))
+      return false;
+  }
+  return true;
+}
+
 // The fields whose label may carry a player count ("Deathmatch 2-16 players").
 constexpr Text MapInfo::*kCountedFields[] = {&MapInfo::Cooperative, &MapInfo::Deathmatch};
 
@@ -197,6 +208,7 @@ const KnownLabels& TheKnownLabels() {
         {"web address", TextField(&MapInfo::AuthorUrl)},
         {"general description", Special(TargetKind::Description)},
         {"thanks to", ListField(&MapInfo::Credits)},
+        {"credit", ListField(&MapInfo::Credits)},
         {"special thanks to", ListField(&MapInfo::Credits)},
         {"notes", Special(TargetKind::Notes)},
         {"release date", Special(TargetKind::Date)},
@@ -436,14 +448,39 @@ bool IsKnownLabel(const LabelledLine& labelled) {
          LabelTarget(labelled.label, countFrom).kind != Target::Kind::None;
 }
 
-// The file writes its labels without colons: two or more lines start with a known label and a gap
-// and have no known label with a colon.
-bool UsesSpacedLabels(std::u16string_view text) {
+bool IsTitle(const LabelledLine& labelled) {
+  std::size_t countFrom = 0;
+  return labelled.isLabel && LabelTarget(labelled.label, countFrom).text == &MapInfo::Title;
+}
+
+// What the whole file says about how to read its lines.
+struct Shape {
+  // It writes its labels without colons: two or more lines start with a known label and a gap,
+  // and have no known label with a colon.
+  bool spacedLabels = false;
+  // It has a "Title" label, with or without a colon, or heading: a template, not free text.
+  bool titleLabel = false;
+};
+
+Shape SurveyShape(std::u16string_view text) {
+  Shape shape;
   std::size_t spaced = 0;
+  bool spacedTitle = false;
   ForEachLine(text, [&](std::u16string_view line) {
-    if (spaced < 2 && !IsKnownLabel(SplitLabel(line)) && IsKnownLabel(SplitSpaced(line))) ++spaced;
+    const LabelledLine labelled = SplitLabel(line);
+    if (IsKnownLabel(labelled)) {
+      shape.titleLabel = shape.titleLabel || IsTitle(labelled);
+      return;
+    }
+    const LabelledLine spacedLabel = SplitSpaced(line);
+    if (IsKnownLabel(spacedLabel)) {
+      ++spaced;
+      spacedTitle = spacedTitle || IsTitle(spacedLabel);
+    }
   });
-  return spaced >= 2;
+  shape.spacedLabels = spaced >= 2;
+  shape.titleLabel = shape.titleLabel || (shape.spacedLabels && spacedTitle);
+  return shape;
 }
 
 class TemplateReader {
@@ -452,7 +489,9 @@ class TemplateReader {
 
   void Read(std::u16string_view text) {
     programFooter_ = HoldsFooterLine(text);
-    spacedLabels_ = UsesSpacedLabels(text);
+    const Shape shape = SurveyShape(text);
+    spacedLabels_ = shape.spacedLabels;
+    freeForm_ = !shape.titleLabel;
     ForEachLine(text, [this](std::u16string_view line) {
       ++lineNumber_;
       Line(line);
@@ -494,6 +533,7 @@ class TemplateReader {
       return;
     }
     const std::size_t blanks = std::exchange(blankLines_, 0);
+    if (firstTextLine_ == 0 && !isHeading && !IsRule(trimmed)) firstTextLine_ = lineNumber_;
     if (current_.opened != Opened::Label) {
       if (UnderBlock(line, trimmed, blanks, isHeading)) {
         BlockLine(line, trimmed, blanks);
@@ -541,6 +581,10 @@ class TemplateReader {
       current_ = {Special(TargetKind::Moved), labelled.colonColumn};
     else
       current_ = {};
+    if (freeForm_ && FreeFormLine(trimmed, lineNumber_ == firstTextLine_ && !labelled.isLabel)) {
+      current_ = {};
+      return;
+    }
     Move(line, labelled.isLabel ? labelled.label : std::u16string_view());
   }
 
@@ -754,6 +798,71 @@ class TemplateReader {
       report_.unknownLabels.emplace_back(label);
   }
 
+  // A readme with no "Title" label is read as free text: its name on the first line, "by NAME",
+  // "made in EDITOR", "textures by NAME" and the like. Only lines that stand on their own are
+  // taken, and only where they cannot be much else: a misfiled value is worse than a line left in
+  // the notes.
+  bool FreeFormLine(std::u16string_view line, bool first) {
+    if (first && info_.Title.empty() && IsName(line, 60)) {
+      info_.Title = line;
+      return true;
+    }
+    // "textures........Makkon": a known label's value, or a credit.
+    if (const std::size_t dots = line.find(u"..."); dots != std::u16string_view::npos && dots > 0) {
+      const std::u16string_view label = TrimBlanks(line.substr(0, dots));
+      const std::size_t after = line.find_first_not_of(u". \t", dots);
+      if (after != std::u16string_view::npos && label.find(u'.') == std::u16string_view::npos) {
+        const std::u16string_view value = TrimBlanks(line.substr(after));
+        std::size_t countFrom = 0;
+        const Target target = LabelTarget(label, countFrom);
+        if (target.kind == TargetKind::Text && (info_.*target.text).empty() &&
+            countFrom == label.size()) {
+          info_.*target.text = value;
+          return true;
+        }
+        if (target.kind == TargetKind::None) {
+          info_.Credits.push_back(Text(label).append(u": ").append(value));
+          return true;
+        }
+      }
+    }
+    // "by Rabbit", "by: Rabbit", "made by Rabbit".
+    for (const std::string_view by : {"made by:", "made by ", "by:", "by "})
+      if (StartsWithNoCase(line, by)) {
+        const std::u16string_view author = TrimBlanks(line.substr(by.size()));
+        if (!info_.Author.empty() || !IsName(author, 40)) return false;
+        info_.Author = author;
+        return true;
+      }
+    // "made in: TrenchBroom", "made with J.A.C.K.", "tools: ...".
+    for (const std::string_view tool :
+         {"made in:", "made in ", "made with:", "made with ", "tools used:", "tools:", "editor "})
+      if (StartsWithNoCase(line, tool)) {
+        const std::u16string_view editors = TrimBlanks(line.substr(tool.size()));
+        if (!info_.EditorsUsed.empty() || !IsName(editors, 60)) return false;
+        info_.EditorsUsed = editors;
+        return true;
+      }
+    // "textures by Makkon", "thanks to everyone on the forum": credits as written.
+    for (const std::string_view credit :
+         {"textures by ", "textures from ", "models by ", "sounds by ", "music by ", "skybox by ",
+          "testing by ", "playtesting by ", "thanks to ", "special thanks to ", "credit to ",
+          "credits to "})
+      if (StartsWithNoCase(line, credit) && line.size() > credit.size()) {
+        info_.Credits.emplace_back(line);
+        return true;
+      }
+    return false;
+  }
+
+  // Short enough to be the name of a map or a person, and not a sentence.
+  static bool IsName(std::u16string_view text, std::size_t longest) {
+    if (text.empty() || text.size() > longest) return false;
+    const char16_t last = text.back();
+    if (last == u'.' || last == u'!' || last == u'?' || last == u':' || last == u',') return false;
+    return std::count(text.begin(), text.end(), u' ') < 8;
+  }
+
   void Finish() {
     info_.Notes = std::move(notes_);
     const std::vector<Text>& moved = report_.linesMovedToNotes;
@@ -780,6 +889,9 @@ class TemplateReader {
   bool programFooter_ = false;
   bool spacedLabels_ = false;
   std::size_t lineNumber_ = 0;
+  // The first line that is neither empty, a rule nor a heading: a free-form readme's name.
+  std::size_t firstTextLine_ = 0;
+  bool freeForm_ = false;
 };
 
 }  // namespace

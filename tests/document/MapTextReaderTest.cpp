@@ -462,9 +462,13 @@ Other Unreal Tournament levels by author : DM-Kit
                      {}},
         // One such line is not enough to read a file as written without colons.
         TemplateCase{"OneLineWithoutAColonIsText",
+                     "Welcome\n"
                      "Title                   Attack\n"
                      "Author : Kit\n",
-                     [](MapInfo& m) { m.Author = u"Kit"; },
+                     [](MapInfo& m) {
+                       m.Title = u"Welcome";
+                       m.Author = u"Kit";
+                     },
                      {u"Title                   Attack"},
                      {}},
         // Every heading style that names a field fills it with the lines under it, up to the
@@ -511,6 +515,48 @@ Other Unreal Tournament levels by author : DM-Kit
             {u"Stray words at the margin.", u"[Installation]", u"Unzip to maps.",
              u"None that I know of"},
             {}},
+        // With no "Title" label: the name on the first line, and the usual free-form lines.
+        TemplateCase{
+            "FreeFormReadme",
+            "======================\n"
+            "Rusted Halls\n"
+            "======================\n"
+            "by Rabbit\n"
+            "\n"
+            "A small base map for the jam. Takes ten minutes.\n"
+            "\n"
+            "made in: TrenchBroom\n"
+            "textures by Makkon\n"
+            "Thanks to everyone on the forum\n"
+            "music........Lena\n"
+            "Filename........rusted.bsp\n"
+            "credit:\n"
+            "- Sam for testing\n"
+            "- Mo\n"
+            "by the way, the secret is behind the lift\n"
+            "made with love and far too much coffee, late at night\n"
+            "Unknown Label: words\n",
+            [](MapInfo& m) {
+              m.Title = u"Rusted Halls";
+              m.Author = u"Rabbit";
+              m.EditorsUsed = u"TrenchBroom";
+              m.Filename = u"rusted.bsp";
+              m.Credits = {u"textures by Makkon", u"Thanks to everyone on the forum",
+                           u"music: Lena", u"Sam for testing", u"Mo"};
+            },
+            {u"A small base map for the jam. Takes ten minutes.",
+             u"by the way, the secret is behind the lift",
+             u"made with love and far too much coffee, late at night", u"Unknown Label: words"},
+            {u"Unknown Label"}},
+        // A "Title" label makes the file a template, whose stray lines stay in the notes.
+        TemplateCase{"FreeFormLinesInATemplate",
+                     "Welcome\n"
+                     "Title : Kept\n"
+                     "by Rabbit\n"
+                     "textures by Makkon\n",
+                     [](MapInfo& m) { m.Title = u"Kept"; },
+                     {u"Welcome", u"by Rabbit", u"textures by Makkon"},
+                     {}},
         TemplateCase{"ListHeadedByALabelledLine",
                      "Author : Lee\n"
                      "Other levels by Lee:\n"
