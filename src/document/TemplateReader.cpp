@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -826,23 +827,12 @@ class TemplateReader {
         }
       }
     }
-    // "by Rabbit", "by: Rabbit", "made by Rabbit".
-    for (const std::string_view by : {"made by:", "made by ", "by:", "by "})
-      if (StartsWithNoCase(line, by)) {
-        const std::u16string_view author = TrimBlanks(line.substr(by.size()));
-        if (!info_.Author.empty() || !IsName(author, 40)) return false;
-        info_.Author = author;
-        return true;
-      }
-    // "made in: TrenchBroom", "made with J.A.C.K.", "tools: ...".
-    for (const std::string_view tool :
-         {"made in:", "made in ", "made with:", "made with ", "tools used:", "tools:", "editor "})
-      if (StartsWithNoCase(line, tool)) {
-        const std::u16string_view editors = TrimBlanks(line.substr(tool.size()));
-        if (!info_.EditorsUsed.empty() || !IsName(editors, 60)) return false;
-        info_.EditorsUsed = editors;
-        return true;
-      }
+    // "by Rabbit", "by: Rabbit", "made by Rabbit"; "made in: TrenchBroom", "tools: ...".
+    constexpr std::string_view by[] = {"made by:", "made by ", "by:", "by "};
+    constexpr std::string_view tools[] = {"made in:",    "made in ", "made with:", "made with ",
+                                          "tools used:", "tools:",   "editor "};
+    if (std::optional<bool> taken = TakeAfter(line, by, info_.Author, 40)) return *taken;
+    if (std::optional<bool> taken = TakeAfter(line, tools, info_.EditorsUsed, 60)) return *taken;
     // "textures by Makkon", "thanks to everyone on the forum": credits as written.
     for (const std::string_view credit :
          {"textures by ", "textures from ", "models by ", "sounds by ", "music by ", "skybox by ",
@@ -853,6 +843,22 @@ class TemplateReader {
         return true;
       }
     return false;
+  }
+
+  // Nothing when `line` starts with none of the prefixes; otherwise whether what follows the
+  // prefix was a name and went into the empty `field`.
+  template <std::size_t N>
+  static std::optional<bool> TakeAfter(std::u16string_view line,
+                                       const std::string_view (&prefixes)[N], Text& field,
+                                       std::size_t longest) {
+    for (const std::string_view prefix : prefixes)
+      if (StartsWithNoCase(line, prefix)) {
+        const std::u16string_view value = TrimBlanks(line.substr(prefix.size()));
+        if (!field.empty() || !IsName(value, longest)) return false;
+        field = value;
+        return true;
+      }
+    return std::nullopt;
   }
 
   // Short enough to be the name of a map or a person, and not a sentence.
