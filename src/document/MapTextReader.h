@@ -44,6 +44,9 @@ struct ReadResult {
 // least one sequence beyond ASCII; Windows-1252 otherwise. One exception keeps the program's own
 // files exact: bytes laid out exactly as a compile writes them, holding only bytes a compile can
 // write, are Windows-1252 even when they happen to be valid UTF-8.
-ReadResult ReadMapText(std::string_view bytes);
+//
+// A Markdown readme (`markdown`, as for a .md file, or text that plainly is Markdown) is read as
+// the text it shows: its headings, emphasis, "<br>" and link syntax reach no field.
+ReadResult ReadMapText(std::string_view bytes, bool markdown = false);
 
 }  // namespace quillory

@@ -12,6 +12,7 @@
 
 #include "MapTextDecoding.h"
 #include "MapTextLayout.h"
+#include "MarkdownText.h"
 
 namespace quillory::reading {
 
@@ -486,7 +487,8 @@ Shape SurveyShape(std::u16string_view text) {
 
 class TemplateReader {
  public:
-  explicit TemplateReader(ReadResult& result) : info_(result.info), report_(result.report) {}
+  TemplateReader(ReadResult& result, bool markdown)
+      : info_(result.info), report_(result.report), markdown_(markdown) {}
 
   void Read(std::u16string_view text) {
     programFooter_ = HoldsFooterLine(text);
@@ -562,7 +564,16 @@ class TemplateReader {
       current_ = {};
       bool known = false;
       StartSection(HeadingSection(heading, known));
-      if (!known && !OpenHeading(heading)) Move(line, {});
+      if (known || OpenHeading(heading)) return;
+      if (markdown_) {
+        // A Markdown readme's first heading is its name; the others keep their text alone.
+        if (freeForm_ && info_.Title.empty() && report_.linesMovedToNotes.empty())
+          info_.Title = heading;
+        else
+          Move(heading, {});
+        return;
+      }
+      Move(line, {});
       return;
     }
     const LabelledLine labelled = SplitLabel(line);
@@ -582,7 +593,8 @@ class TemplateReader {
       current_ = {Special(TargetKind::Moved), labelled.colonColumn};
     else
       current_ = {};
-    if (freeForm_ && FreeFormLine(trimmed, lineNumber_ == firstTextLine_ && !labelled.isLabel)) {
+    if (freeForm_ &&
+        FreeFormLine(StripBullet(trimmed), lineNumber_ == firstTextLine_ && !labelled.isLabel)) {
       current_ = {};
       return;
     }
@@ -898,12 +910,18 @@ class TemplateReader {
   // The first line that is neither empty, a rule nor a heading: a free-form readme's name.
   std::size_t firstTextLine_ = 0;
   bool freeForm_ = false;
+  bool markdown_;
 };
 
 }  // namespace
 
-void ReadTemplate(std::u16string_view text, ReadResult& result) {
-  TemplateReader(result).Read(text);
+void ReadTemplate(std::u16string_view text, ReadResult& result, bool markdown) {
+  if (markdown || LooksLikeMarkdown(text)) {
+    const Text plain = MarkdownText(text);
+    TemplateReader(result, true).Read(plain);
+    return;
+  }
+  TemplateReader(result, false).Read(text);
 }
 
 }  // namespace quillory::reading

@@ -557,6 +557,38 @@ Other Unreal Tournament levels by author : DM-Kit
                      [](MapInfo& m) { m.Title = u"Kept"; },
                      {u"Welcome", u"by Rabbit", u"textures by Makkon"},
                      {}},
+        // Plainly Markdown: the text is read, not the markup.
+        TemplateCase{"MarkdownReadme",
+                     "# Rusted Halls\n"
+                     "\n"
+                     "**A small base map for the jam.**<br>\n"
+                     "Takes *ten* minutes.<br/>\n"
+                     "\n"
+                     "- **Author:** Rabbit\n"
+                     "- **Made in:** [TrenchBroom](https://tb.example.org)\n"
+                     "- **Filename:** `rusted_halls.bsp`\n"
+                     "\n"
+                     "## Credits\n"
+                     "* Textures by _Makkon_\n"
+                     "* [Sam](https://sam.example.net) for testing, 2 * 3 times\n"
+                     "\n"
+                     "## Installation\n"
+                     "> Unzip to <https://example.org/maps>.\n"
+                     "\n"
+                     "## Known bugs\n"
+                     "1. The lift __sticks__\n",
+                     [](MapInfo& m) {
+                       m.Title = u"Rusted Halls";
+                       m.Author = u"Rabbit";
+                       m.EditorsUsed = u"TrenchBroom (https://tb.example.org)";
+                       m.Filename = u"rusted_halls.bsp";
+                       m.Credits = {u"Textures by Makkon",
+                                    u"Sam (https://sam.example.net) for testing, 2 * 3 times"};
+                       m.KnownBugs = {u"The lift sticks"};
+                     },
+                     {u"A small base map for the jam.", u"Takes ten minutes.", u"Installation",
+                      u"Unzip to https://example.org/maps."},
+                     {}},
         TemplateCase{"ListHeadedByALabelledLine",
                      "Author : Lee\n"
                      "Other levels by Lee:\n"
@@ -724,6 +756,17 @@ TEST(ReadMapText, ReportsTheLineNumberOfEachMovedLine) {
   EXPECT_EQ(read.report.linesMovedToNotes,
             (std::vector<Text>{u"stray one", u"Difficulty : hard", u"stray two"}));
   EXPECT_EQ(read.report.movedLineNumbers, (std::vector<std::size_t>{3, 4, 6}));
+}
+
+// A .md file is read as Markdown even when little in it shows so; other text only when it plainly
+// is.
+TEST(ReadMapText, MarkdownWhenToldOrWhenPlain) {
+  const std::string text = "Title: _Castle_Keep_\n";
+  EXPECT_EQ(ReadMapText(text, true).info.Title, u"Castle_Keep");
+  EXPECT_EQ(ReadMapText(text).info.Title, u"_Castle_Keep_");
+  const ReadResult plain = ReadMapText(text + "## Notes\nSee [the forum](https://example.org).\n");
+  EXPECT_EQ(plain.info.Title, u"Castle_Keep");
+  EXPECT_EQ(plain.info.Notes, u"See the forum (https://example.org).");
 }
 
 TEST(ReadMapText, AnyBytesGiveAForm) {
