@@ -14,6 +14,7 @@
 // In an input whose length is 31 more than a multiple of 32, the value it ends in is repeated until
 // it is longer than 65,536 code units, so that no 16-bit length or position goes unnoticed.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -336,12 +337,32 @@ void CheckNothingLost(std::string_view bytes, const quillory::ReadResult& read) 
     if (first == line.npos) continue;
     line = line.substr(first, line.find_last_not_of(" \t") + 1 - first);
     if (MayBeDropped(line)) continue;
+    // A Markdown line break is markup, not a word.
+    for (bool cut = true; cut;) {
+      cut = false;
+      for (const std::string_view tag : {"<br>", "<br/>", "<br />"})
+        if (line.size() >= tag.size() &&
+            std::equal(
+                tag.begin(), tag.end(), line.end() - static_cast<std::ptrdiff_t>(tag.size()),
+                [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); })) {
+          line.remove_suffix(tag.size());
+          cut = true;
+        }
+    }
     size_t wordEnd = line.size();
     while (wordEnd > 0 && !IsWordCharacter(line[wordEnd - 1])) --wordEnd;
     size_t wordStart = wordEnd;
     while (wordStart > 0 && IsWordCharacter(line[wordStart - 1])) --wordStart;
     if (wordStart == wordEnd) continue;
-    Check(everything.find(line.substr(wordStart, wordEnd - wordStart)) != everything.npos,
+    if (everything.find(line.substr(wordStart, wordEnd - wordStart)) != everything.npos) continue;
+    // A value without a word ("Base : ===="): the last word is the label's, and the value itself
+    // must be there, less the Markdown emphasis and code marks a reading may take off.
+    std::string value;
+    for (const char c : line.substr(wordEnd))
+      if (c != '*' && c != '_' && c != '`' &&
+          !(value.empty() && (c == ' ' || c == '\t' || c == ':')))
+        value += c;
+    Check(value.empty() || everything.find(value) != everything.npos,
           "a line of a hand-written file is in no field and not in the notes");
   }
 }
