@@ -514,6 +514,7 @@ class TemplateReader {
     std::size_t colonColumn = 0;
     Opened opened = Opened::Label;
     bool holdsLines = false;  // a line under a heading or lone label has been taken
+    std::size_t indent = 0;   // of the heading or lone label: lines indented past it stand under it
   };
 
   void Line(std::u16string_view line) {
@@ -564,7 +565,7 @@ class TemplateReader {
       current_ = {};
       bool known = false;
       StartSection(HeadingSection(heading, known));
-      if (known || OpenHeading(heading)) return;
+      if (known || OpenHeading(heading, Indent(line))) return;
       if (markdown_) {
         // A Markdown readme's first heading is its name; the others keep their text alone.
         if (freeForm_ && info_.Title.empty() && report_.linesMovedToNotes.empty())
@@ -603,14 +604,14 @@ class TemplateReader {
 
   // "* Credits *", "[Known bugs]", "## Description": the lines under a heading that names a field
   // fill it.
-  bool OpenHeading(std::u16string_view heading) {
+  bool OpenHeading(std::u16string_view heading, std::size_t indent) {
     std::size_t countFrom = 0;
     const Target target = LabelTarget(heading, countFrom);
     switch (target.kind) {
       case TargetKind::Text:
       case TargetKind::List:
       case TargetKind::Description:
-        current_ = {target, 0, Opened::Heading};
+        current_ = {target, 0, Opened::Heading, false, indent};
         return true;
       default:
         return false;
@@ -620,7 +621,7 @@ class TemplateReader {
   // Whether a line stands under the heading or lone label that opened the current value.
   bool UnderBlock(std::u16string_view line, std::u16string_view trimmed, std::size_t blanks,
                   bool isHeading) const {
-    if (Indent(line) > 0) return true;
+    if (Indent(line) > current_.indent) return true;
     if (isHeading || IsRule(trimmed) || IsFooter(trimmed)) return false;
     if (blanks > 0 && current_.holdsLines) return false;
     if (current_.opened == Opened::LabelAlone && StripBullet(trimmed).size() == trimmed.size())
@@ -681,7 +682,8 @@ class TemplateReader {
                 std::u16string_view count) {
     const std::u16string_view value = labelled.value;
     // A label with nothing after its colon heads the lines under it.
-    current_ = {target, labelled.colonColumn, value.empty() ? Opened::LabelAlone : Opened::Label};
+    current_ = {target, labelled.colonColumn, value.empty() ? Opened::LabelAlone : Opened::Label,
+                false, Indent(line)};
     switch (target.kind) {
       case TargetKind::Date:
         // The author's own date has no field: the form's date is the compile's. Only a file the

@@ -277,6 +277,7 @@ The forum downloads page
   Homepage  : http://example.org/rin
   Game      : Quake2
   Mod       : Capture the Flag
+  Base      :
   Coop      : no
   Bots      : yes
   Max players : 8
