@@ -67,7 +67,34 @@ bool LooksLikeMarkdown(std::u16string_view text) {
   return heading + strong + link + breakTag + fence >= 2;
 }
 
+namespace {
+
+// The first of `stops` at or after a position, remembered: a later position before the one found
+// finds the same, so a line of a thousand "<" or "[" is searched once, not a thousand times.
+class NextStop {
+ public:
+  NextStop(std::u16string_view text, std::u16string_view stops) : text_(text), stops_(stops) {}
+  std::size_t From(std::size_t at) {
+    if (!searched_ || at < from_ || (found_ != std::u16string_view::npos && at > found_)) {
+      found_ = text_.find_first_of(stops_, at);
+      searched_ = true;
+    }
+    from_ = at;
+    return found_;
+  }
+
+ private:
+  std::u16string_view text_;
+  std::u16string_view stops_;
+  bool searched_ = false;
+  std::size_t from_ = 0;
+  std::size_t found_ = 0;
+};
+
+}  // namespace
+
 Text MarkdownText(std::u16string_view text) {
+  NextStop angle(text, u">\r\n"), bracket(text, u"]\r\n"), parenthesis(text, u")\r\n");
   Text out;
   out.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
@@ -85,7 +112,7 @@ Text MarkdownText(std::u16string_view text) {
     }
     if (c == u'<') {
       // "<https://example.org>": the address alone.
-      const std::size_t close = text.find_first_of(u">\r\n", at);
+      const std::size_t close = angle.From(at);
       const std::u16string_view inside =
           text.substr(at + 1, close == std::u16string_view::npos ? 0 : close - at - 1);
       if (close != std::u16string_view::npos && text[close] == u'>' &&
@@ -98,10 +125,10 @@ Text MarkdownText(std::u16string_view text) {
     if (c == u'[' || (c == u'!' && at + 1 < text.size() && text[at + 1] == u'[')) {
       // "[text](address)" and "![text](address)": "text (address)".
       const std::size_t open = c == u'!' ? at + 1 : at;
-      const std::size_t close = text.find_first_of(u"]\r\n", open + 1);
+      const std::size_t close = bracket.From(open + 1);
       if (close != std::u16string_view::npos && text[close] == u']' && close + 1 < text.size() &&
           text[close + 1] == u'(') {
-        const std::size_t end = text.find_first_of(u")\r\n", close + 2);
+        const std::size_t end = parenthesis.From(close + 2);
         if (end != std::u16string_view::npos && text[end] == u')') {
           const std::u16string_view label = text.substr(open + 1, close - open - 1);
           const std::u16string_view address = text.substr(close + 2, end - close - 2);
