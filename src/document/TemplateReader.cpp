@@ -515,7 +515,10 @@ class TemplateReader {
     Opened opened = Opened::Label;
     bool holdsLines = false;  // a line under a heading or lone label has been taken
     std::size_t indent = 0;   // of the heading or lone label: lines indented past it stand under it
+    // The indent of the bullet that started the last entry under a heading or lone label.
+    std::size_t bulletIndent = kNoBullet;
   };
+  static constexpr std::size_t kNoBullet = static_cast<std::size_t>(-1);
 
   void Line(std::u16string_view line) {
     if (skipHomePage_) {
@@ -643,7 +646,22 @@ class TemplateReader {
       Continue(line, labelled.value, blanks);
       return;
     }
-    Continue(line, current_.target.list != nullptr ? StripBullet(trimmed) : trimmed, blanks);
+    if (current_.target.list == nullptr) {
+      Continue(line, trimmed, blanks);
+      return;
+    }
+    const std::u16string_view entry = StripBullet(trimmed);
+    const bool bulleted = entry.size() != trimmed.size();
+    EntryList& list = info_.*current_.target.list;
+    // A line indented past the bullet above it, with none of its own, carries that entry on:
+    // "- Makkon, for the textures that" / "  are used everywhere".
+    if (!bulleted && blanks == 0 && current_.bulletIndent != kNoBullet &&
+        Indent(line) > current_.bulletIndent && !list.empty() && !IsRule(trimmed)) {
+      list.back().append(u" ").append(entry);
+      return;
+    }
+    current_.bulletIndent = bulleted ? Indent(line) : kNoBullet;
+    Continue(line, entry, blanks);
   }
 
   // A line of a known label goes to its field.

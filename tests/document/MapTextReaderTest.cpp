@@ -474,48 +474,49 @@ Other Unreal Tournament levels by author : DM-Kit
                      {}},
         // Every heading style that names a field fills it with the lines under it, up to the
         // next heading or a blank line and text at the margin.
-        TemplateCase{
-            "HeadingsOfEveryStyleOpenTheirFields",
-            "Title : Heads\n"
-            "* Credits *\n"
-            "- Makkon for textures\n"
-            "* Rabbit, testing\n"
-            "\n"
-            "--- Known bugs ---\n"
-            "\n"
-            "1. The lift sticks\n"
-            "2) A door flickers\n"
-            "\n"
-            "=== Description ===\n"
-            "A keep on a hill.\n"
-            "  - It is windy.\n"
-            "\n"
-            "Stray words at the margin.\n"
-            "[Credits]\n"
-            "+ Sam\n"
-            "## Known bugs ##\n"
-            "\u2022 None more\n"
-            "### Author\n"
-            "Kit Marlowe\n"
-            "[Installation]\n"
-            "Unzip to maps.\n"
-            "Thanks to:\n"
-            "  - Lee\n"
-            "  Mo\n"
-            "Build time: a week\n"
-            "Known bugs:\n"
-            "None that I know of\n",
-            [](MapInfo& m) {
-              m.Title = u"Heads";
-              m.Credits = {u"Makkon for textures", u"Rabbit, testing", u"Sam", u"Lee", u"Mo"};
-              m.KnownBugs = {u"The lift sticks", u"A door flickers", u"None more"};
-              m.Description = u"A keep on a hill.\r\n- It is windy.";
-              m.Author = u"Kit Marlowe";
-              m.BuildTime = u"a week";
-            },
-            {u"Stray words at the margin.", u"[Installation]", u"Unzip to maps.",
-             u"None that I know of"},
-            {}},
+        TemplateCase{"HeadingsOfEveryStyleOpenTheirFields",
+                     "Title : Heads\n"
+                     "* Credits *\n"
+                     "- Makkon for textures\n"
+                     "  of every wall\n"
+                     "* Rabbit, testing\n"
+                     "\n"
+                     "--- Known bugs ---\n"
+                     "\n"
+                     "1. The lift sticks\n"
+                     "2) A door flickers\n"
+                     "\n"
+                     "=== Description ===\n"
+                     "A keep on a hill.\n"
+                     "  - It is windy.\n"
+                     "\n"
+                     "Stray words at the margin.\n"
+                     "[Credits]\n"
+                     "+ Sam\n"
+                     "## Known bugs ##\n"
+                     "\u2022 None more\n"
+                     "### Author\n"
+                     "Kit Marlowe\n"
+                     "[Installation]\n"
+                     "Unzip to maps.\n"
+                     "Thanks to:\n"
+                     "  - Lee\n"
+                     "  Mo\n"
+                     "Build time: a week\n"
+                     "Known bugs:\n"
+                     "None that I know of\n",
+                     [](MapInfo& m) {
+                       m.Title = u"Heads";
+                       m.Credits = {u"Makkon for textures of every wall", u"Rabbit, testing",
+                                    u"Sam", u"Lee", u"Mo"};
+                       m.KnownBugs = {u"The lift sticks", u"A door flickers", u"None more"};
+                       m.Description = u"A keep on a hill.\r\n- It is windy.";
+                       m.Author = u"Kit Marlowe";
+                       m.BuildTime = u"a week";
+                     },
+                     {u"Stray words at the margin.", u"[Installation]", u"Unzip to maps.",
+                      u"None that I know of"},
+                     {}},
         // With no "Title" label: the name on the first line, and the usual free-form lines.
         TemplateCase{
             "FreeFormReadme",
