@@ -338,8 +338,8 @@ Text CompileMapText(const MapInfo& info, std::u16string_view date, VersionNumber
 }
 
 AnsiText CompileAnsiMapText(const MapInfo& info, std::u16string_view date, VersionNumbers version,
-                            std::u16string_view homePage) {
-  AnsiBuilder builder(ExpectedSize(info, date, homePage));
+                            std::u16string_view homePage, ReplacedPlaces places) {
+  AnsiBuilder builder(ExpectedSize(info, date, homePage), places);
   Compile(builder, info, date, version, homePage);
   return builder.Finish();
 }

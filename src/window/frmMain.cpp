@@ -59,6 +59,7 @@
 #include "LocalDate.h"
 #include "MapText.h"
 #include "MapTextFile.h"
+#include "MapTextPreview.h"
 #include "Messages.h"
 #include "MultiLineText.h"
 #include "OpenFileDialog.h"
@@ -550,10 +551,12 @@ void frmMain::BuildAboutTab(QWidget* page) {
   lblKeys = MakeParagraph(
       page, "lblKeys",
       QStringLiteral("%1 opens a map text file, as a drop on the window does. %2 compiles, %3 "
-                     "compiles as a new file, %4 exits. Right-click the window for its commands.")
+                     "compiles as a new file, %4 previews it, %5 exits. "
+                     "Right-click the window for its commands.")
           .arg(CommandKeys::KeyText(CommandKeys::OpenKey()),
                CommandKeys::KeyText(CommandKeys::SaveKey()),
                CommandKeys::KeyText(CommandKeys::SaveAsKey()),
+               CommandKeys::KeyText(CommandKeys::PreviewKey()),
                CommandKeys::KeyText(CommandKeys::QuitKey())));
 
   Label24 = MakeParagraph(
@@ -625,6 +628,7 @@ void frmMain::ConnectHandlers() {
              .compileAs = [this] { Command3->click(); },
              .compile = [this] { cmdSave->click(); },
              .compileIsOn = [this] { return cmdSave->isEnabled(); },
+             .preview = [this] { ShowPreview(); },
              .about = [this] { SSTab1->setCurrentIndex(3); },
              .exit = [this] { Command1->click(); }});
   // The text boxes take drops of their own; a file dropped on one of them is opened all the same.
@@ -845,6 +849,12 @@ void frmMain::OpenWhenShown(const QString& path) {
     QTimer::singleShot(0, this, [this, path] { OpenMapTextFile(path); });
   else
     openWhenShown_ = path;
+}
+
+void frmMain::ShowPreview() {
+  BuildHiddenTabs();
+  if (!preview_) preview_ = new MapTextPreview(*this);
+  preview_->Open();
 }
 
 void frmMain::OpenWithDialog() {
@@ -1080,6 +1090,8 @@ void frmMain::WriteLastFile() {
 }
 
 void frmMain::FormChanged() {
+  // The preview shows what an open or New fills in as well.
+  if (preview_) preview_->FormChanged();
   if (filling_) return;
   draftStale_ = true;
   if (!lblHint->text().isEmpty()) ShowHint(QString());

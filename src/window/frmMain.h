@@ -27,6 +27,7 @@ class CommandKeys;
 class FormDraft;
 class LinkPicture;
 class ListBox;
+class MapTextPreview;
 class TabControl;
 
 // The program's one window. Its controls are the only store of the map facts; a compile reads them
@@ -138,6 +139,8 @@ class frmMain : public QWidget {
 
   // Ctrl+O: asks for a file and opens it.
   void OpenWithDialog();
+  // Opens the window that shows the file Compile would write now; made the first time.
+  void ShowPreview();
   // Where the Save As and Open dialogs start: beside the last file compiled or opened; before
   // any, in the documents folder.
   QString DialogFolder() const;
@@ -190,6 +193,7 @@ class frmMain : public QWidget {
   bool restoreWhenShown_ = false;
   std::unique_ptr<FormDraft> draft_;
   CommandKeys* commandKeys_ = nullptr;
+  MapTextPreview* preview_ = nullptr;
   QTimer draftTimer_;
   // A file to open once the window first shows.
   QString openWhenShown_;
