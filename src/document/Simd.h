@@ -3,7 +3,7 @@
 // The few vector operations the code-page conversion and the reader are built on, each with a plain
 // C++ twin that gives the same result. The vector forms use SSE2, which every x86-64 processor has;
 // elsewhere, or when QUILLORY_SCALAR is defined (the CMake option QUILLORY_FORCE_SCALAR, which
-// scripts/test builds and tests too), the twins are compiled instead.
+// scripts/test's sanitizer build sets), the twins are compiled instead.
 
 #include <cstddef>
 #include <cstdint>

@@ -435,6 +435,11 @@ void frmMain::BuildAuthorTab(QWidget* page) {
       MakeButton(Frame2, "Command5", QStringLiteral("Add..."), QStringLiteral("Add a credit"));
   cmdDel = MakeButton(Frame2, "cmdDel", QStringLiteral("Remove"),
                       QStringLiteral("Remove selected credit(s)"));
+  // Named before the tab is first painted (see NameControls).
+  const std::pair<QLabel*, QWidget*> labelled[] = {{Label1, txtMisc[0]},  {Label2, txtMisc[1]},
+                                                   {Label3, txtMisc[2]},  {Label4, txtMisc[3]},
+                                                   {Label16, txtMisc[4]}, {Label5, txtDesc}};
+  for (const auto& [label, field] : labelled) NameByLabel(label, field);
 }
 
 void frmMain::BuildTechnicalTab(QWidget* page) {
@@ -706,9 +711,9 @@ void frmMain::ConnectKeyboard() {
 }
 
 void frmMain::NameControls() {
+  // The first tab's fields were named as it was built: a label given a buddy lays itself out and
+  // paints again, which on a tab in view would cost the window's first paint that much more.
   const std::pair<QLabel*, QWidget*> labelled[] = {
-      {Label1, txtMisc[0]},   {Label2, txtMisc[1]},   {Label3, txtMisc[2]},
-      {Label4, txtMisc[3]},   {Label16, txtMisc[4]},  {Label5, txtDesc},
       {Label6, cboSPlayer},   {Label7, cboCoop},      {Label8, cboDM},
       {Label22, cboBot},      {Label9, cboSounds},    {Label10, cboGraphics},
       {Label17, txtMax},      {Label15, txtConst[0]}, {Label14, txtConst[1]},
