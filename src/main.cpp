@@ -9,6 +9,7 @@
 #include "frmMain.h"
 
 int main(int argc, char* argv[]) {
+  quillory::HoldClosedStandardStreams();
 #ifdef SIGXFSZ
   // A write past the file-size limit then fails with "File too large" and is reported like any
   // other failed write, instead of ending the program and everything typed with it.

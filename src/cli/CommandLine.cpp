@@ -23,6 +23,9 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace quillory {
@@ -35,6 +38,9 @@ enum ExitStatus : int { kSuccess = 0, kFileFailure = 1, kUsageError = 2 };
 constexpr std::size_t kShown = 20;
 
 const QString kStandardOutput = QStringLiteral("standard output");
+
+// Standard output was closed when the program started.
+bool standardOutputClosed = false;
 
 void Print(std::FILE* stream, const QString& text) {
   const QByteArray bytes = text.toLocal8Bit();
@@ -100,6 +106,10 @@ std::optional<Text> CompileDate() {
 }
 
 int WriteStandardOutput(const MapInfo& info, std::u16string_view date) {
+  if (standardOutputClosed) {
+    PrintError(QStringLiteral("standard output is closed"));
+    return kFileFailure;
+  }
   try {
     const AnsiText ansi = CompileAnsiMapText(info, date, ProgramVersion, HomePageAddress);
 #ifdef _WIN32
@@ -160,6 +170,17 @@ bool IsCommandLineOption(std::string_view argument) {
 }
 
 }  // namespace
+
+void HoldClosedStandardStreams() {
+#ifndef _WIN32
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is the closed one.
+    if (::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) == fd && fd == 1)
+      standardOutputClosed = true;
+  }
+#endif
+}
 
 bool WantsCommandLine(int argc, char* argv[]) {
   for (int i = 1; i < argc; ++i) {

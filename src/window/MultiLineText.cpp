@@ -61,6 +61,11 @@ Text MultiLineText(const QPlainTextEdit& box) {
 }
 
 void SetMultiLineText(QPlainTextEdit& box, const Text& text) {
+  // A box that holds the text already keeps it as it is, with its document: an open that put a
+  // long text in a piece at a time is not filled again.
+  if (static_cast<std::size_t>(box.document()->characterCount()) <= text.size() + 1 &&
+      MultiLineText(box) == text)
+    return;
   // The document takes CR LF, CR and LF each as one break.
   box.setPlainText(QString::fromStdU16String(text));
 }

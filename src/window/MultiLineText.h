@@ -13,7 +13,8 @@ void SetUpMultiLineBox(QPlainTextEdit& box);
 // The text of a multi-line box exactly as typed, every line break as CR LF.
 Text MultiLineText(const QPlainTextEdit& box);
 
-// Replaces the box's text with `text`, each CR LF (or lone CR or LF) a line break, in one step.
+// Replaces the box's text with `text`, each CR LF (or lone CR or LF) a line break, in one step; a
+// box that holds that text already is left as it is.
 void SetMultiLineText(QPlainTextEdit& box, const Text& text);
 
 }  // namespace quillory

@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSessionManager>
 #include <QShortcut>
@@ -63,6 +64,7 @@
 #include "Messages.h"
 #include "MultiLineText.h"
 #include "OpenFileDialog.h"
+#include "OpenInPieces.h"
 #include "QuilloryConfig.h"
 #include "ReadMapTextFile.h"
 #include "ReadableColour.h"
@@ -620,6 +622,7 @@ void frmMain::ConnectHandlers() {
 
   connect(Command2, &QPushButton::clicked, this, [this] {
     if (!KeepFormAside(QStringLiteral("New"))) return;
+    LetFormGo(QStringLiteral("New"));
     filling_ = true;
     ClearForm();
     filling_ = false;
@@ -886,17 +889,49 @@ bool frmMain::TakeFileDrop(QEvent* event) {
   return true;
 }
 
+qint64& frmMain::AskBeforeOpeningOver() {
+  static qint64 bytes = 4 << 20;
+  return bytes;
+}
+
 void frmMain::OpenMapTextFile(const QString& path) {
-  FileReadResult result = ReadMapTextFile(path);
+  // One open at a time: a drop or a key while one runs is not taken.
+  if (opening_) return;
+  const QScopedValueRollback<bool> opening(opening_, true);
+  const QFileInfo file(path);
+  if (file.isFile() && file.size() > AskBeforeOpeningOver() &&
+      !AskYesNo(this, QStringLiteral("%1 is %2; a map text file is rarely over 1 MiB. Open it "
+                                     "anyway?")
+                          .arg(file.fileName(), QLocale().formattedDataSize(
+                                                    file.size(), 0, QLocale::DataSizeIecFormat))))
+    return;
+  OpenInPieces open(this);
+  // Shared with the reading thread, which outlives a cancelled open.
+  auto read = std::make_shared<FileReadResult>();
+  if (!open.Read([read, path] { *read = ReadMapTextFile(path); })) return;
+  FileReadResult& result = *read;
   if (!result.ok) {
     ShowWarning(this, result.message);
     return;
   }
-  if (!KeepFormAside(QFileInfo(path).fileName())) return;
-  filling_ = true;
+  const QString name = file.fileName();
+  if (!KeepFormAside(name)) return;
+  // The long texts go in first, a piece at a time; until they are all in, nothing else of the
+  // form has changed, so a Cancel puts it back as it was.
+  const QScopedValueRollback<bool> filling(filling_, true);
+  BuildHiddenTabs();
+  if (!open.Fill(txtDesc, FromText(result.info.Description)) ||
+      !open.Fill(txtNotes, FromText(result.info.Notes)) ||
+      !open.Fill(txtLegal, FromText(result.info.Legal))) {
+    open.Rollback();
+    return;
+  }
   Fill(result.info);
+  open.Commit();
   filling_ = false;
-  lastUsedFile_ = QFileInfo(path).absoluteFilePath();
+  if (preview_) preview_->FormChanged();
+  LetFormGo(name);
+  lastUsedFile_ = file.absoluteFilePath();
   newMap_ = false;
   // A file of the program's own layout and code page is what Compile writes back; a readme
   // filled in by hand (or one in UTF-8, which a compile would not keep) is replaced only through
@@ -1095,8 +1130,9 @@ void frmMain::WriteLastFile() {
 }
 
 void frmMain::FormChanged() {
-  // The preview shows what an open or New fills in as well.
-  if (preview_) preview_->FormChanged();
+  // The preview shows what New and a fill put in as well; an open that goes a piece at a time
+  // shows once, when it is all in.
+  if (preview_ && !opening_) preview_->FormChanged();
   if (filling_) return;
   draftStale_ = true;
   if (!lblHint->text().isEmpty()) ShowHint(QString());
@@ -1143,17 +1179,20 @@ void frmMain::Settled(MapInfo info) {
 bool frmMain::KeepFormAside(const QString& replacedBy) {
   if (!draft_) return true;
   SaveDraft();
-  if (!changed_) return true;
-  if (!draftError_.isEmpty())
-    return AskYesNo(this, QStringLiteral("The form holds changes that no file has, and they could "
-                                         "not be kept as a draft:\n%1\n\nReplace the form with "
-                                         "%2 all the same?")
-                              .arg(draftError_, replacedBy));
+  if (!changed_ || draftError_.isEmpty()) return true;
+  return AskYesNo(this, QStringLiteral("The form holds changes that no file has, and they could "
+                                       "not be kept as a draft:\n%1\n\nReplace the form with "
+                                       "%2 all the same?")
+                            .arg(draftError_, replacedBy));
+}
+
+void frmMain::LetFormGo(const QString& replacedBy) {
+  if (!draft_ || !changed_ || !draftError_.isEmpty()) return;
   const QString kept = draft_->LetGo();
+  if (kept.isEmpty()) return;
   ShowHint(QStringLiteral("The form before %1 is kept as a draft in %2; a start without a file "
                           "brings it back.")
                .arg(replacedBy, QDir::toNativeSeparators(kept)));
-  return true;
 }
 
 QJsonObject frmMain::FileState() const {

@@ -67,6 +67,8 @@ class frmMain : public QWidget {
   // the form as it was. Ctrl+O, a file dropped on the window and a file named on the command line
   // all come here.
   void OpenMapTextFile(const QString& path);
+  // A file larger than this is opened only after a question; a test may lower it.
+  static qint64& AskBeforeOpeningOver();
   // Opens `path` once the window has first shown (at once, if it has).
   void OpenWhenShown(const QString& path);
   // Every field takes its value from `info`, each list and choice box in one step; the lists'
@@ -127,6 +129,9 @@ class frmMain : public QWidget {
   // Before New or an Open replaces a form holding changes no file has, it is kept as a draft for
   // a later start. False when it could not be kept and the user chose to keep the form instead.
   bool KeepFormAside(const QString& replacedBy);
+  // Once New or an Open has replaced such a form, the window lets go of its draft, and the hint
+  // line says where it is.
+  void LetFormGo(const QString& replacedBy);
   void RestoreDraft();
   // What the window knows of its files, as a draft keeps it.
   QJsonObject FileState() const;
@@ -191,6 +196,7 @@ class frmMain : public QWidget {
   // Fill and New set many fields at once: not edits of the user's.
   bool filling_ = false;
   bool restoreWhenShown_ = false;
+  bool opening_ = false;
   std::unique_ptr<FormDraft> draft_;
   CommandKeys* commandKeys_ = nullptr;
   MapTextPreview* preview_ = nullptr;

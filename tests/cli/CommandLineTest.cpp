@@ -253,6 +253,30 @@ INSTANTIATE_TEST_SUITE_P(
                 {"SOURCE_DATE_EPOCH", "\"-1\""}}),
     [](const testing::TestParamInfo<Failure>& row) { return row.param.name; });
 
+// Closed standard streams are held on /dev/null at start: nothing the program opens takes their
+// numbers, and the map text never goes into a descriptor that took standard output's.
+TEST_F(CommandLine, SaysWhenAStandardStreamIsClosed) {
+  const auto run = [this](const QString& redirections, const QString& output) {
+    QProcess shell;
+    shell.setWorkingDirectory(folder_.path());
+    QStringList arguments = {
+        QStringLiteral("-c"),
+        QStringLiteral("exec \"$0\" --compile in.txt %1 %2")
+            .arg(output.isEmpty() ? QString() : "--output " + output, redirections),
+        QStringLiteral(QUILLORY_PROGRAM)};
+    shell.start(QStringLiteral("/bin/sh"), arguments);
+    EXPECT_TRUE(shell.waitForFinished(20000));
+    return Outcome{shell.exitCode(), shell.readAllStandardOutput(), shell.readAllStandardError()};
+  };
+  const Outcome closedOut = run(QStringLiteral(">&-"), QString());
+  EXPECT_EQ(closedOut.exitCode, 1);
+  EXPECT_EQ(closedOut.err, "quillory: standard output is closed\n");
+  // With an output file, closed streams are no failure at all.
+  const Outcome allClosed = run(QStringLiteral("<&- >&- 2>&-"), QStringLiteral("out.txt"));
+  EXPECT_EQ(allClosed.exitCode, 0);
+  EXPECT_EQ(Bytes(QStringLiteral("out.txt")), Expected(OwnFile(), Today()));
+}
+
 TEST_F(CommandLine, SaysWhenStandardOutputCannotBeWritten) {
   const Outcome run = Quillory({"--compile", "in.txt"}, kEpoch, {}, QStringLiteral("/dev/full"));
   EXPECT_EQ(run.exitCode, 1);

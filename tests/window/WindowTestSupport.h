@@ -9,26 +9,33 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "MapInfo.h"
 #include "MapInfoPrinter.h"
 
-// Runs `answer` on the modal dialog of type Dialog as soon as it is the active modal widget. Set it
-// up before the click that opens the dialog: the dialog's own event loop then runs it. Gives up
-// after ten seconds, so a dialog that never came cannot be answered in a later test.
-template <typename Dialog>
-void WhenModalShows(std::function<void(Dialog*)> answer) {
+// Runs `answer` on the widget of type Widget that `find` gives, as soon as it gives one. Set it up
+// before the click that opens the widget: the widget's own event loop then runs it. Gives up after
+// ten seconds, so a widget that never came cannot be answered in a later test.
+template <typename Widget>
+void WhenShows(QWidget* (*find)(), std::function<void(Widget*)> answer) {
   auto* poll = new QTimer;
   auto ticks = std::make_shared<int>(0);
-  QObject::connect(poll, &QTimer::timeout, [poll, answer, ticks] {
-    auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-    if (dialog || ++*ticks > 1000) {
+  QObject::connect(poll, &QTimer::timeout, [poll, find, answer, ticks] {
+    auto* widget = qobject_cast<Widget*>(find());
+    if (widget || ++*ticks > 1000) {
       poll->stop();
       poll->deleteLater();
     }
-    if (dialog) answer(dialog);
+    if (widget) answer(widget);
   });
   poll->start(10);
+}
+
+// Runs `answer` on the modal dialog of type Dialog as soon as it is the active modal widget.
+template <typename Dialog>
+void WhenModalShows(std::function<void(Dialog*)> answer) {
+  WhenShows<Dialog>(&QApplication::activeModalWidget, std::move(answer));
 }
 
 namespace quillory {

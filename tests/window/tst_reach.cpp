@@ -27,21 +27,6 @@ QString AccessibleText(QWidget* widget, QAccessible::Text kind) {
   return face ? face->text(kind) : QString();
 }
 
-// Runs `answer` on the menu of the window's background once it shows.
-void WhenMenuShows(std::function<void(QMenu*)> answer) {
-  auto* poll = new QTimer;
-  auto ticks = std::make_shared<int>(0);
-  QObject::connect(poll, &QTimer::timeout, [poll, answer, ticks] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (menu || ++*ticks > 1000) {
-      poll->stop();
-      poll->deleteLater();
-    }
-    if (menu) answer(menu);
-  });
-  poll->start(10);
-}
-
 }  // namespace
 
 class ReachTest : public QObject {
@@ -178,7 +163,7 @@ void ReachTest::rightClickOffersTheCommandsWithTheirKeys() {
   QStringList entries;
   bool compileEnabled = true;
   QString previewTip;
-  WhenMenuShows([&](QMenu* menu) {
+  WhenShows<QMenu>(&QApplication::activePopupWidget, [&](QMenu* menu) {
     for (QAction* action : menu->actions()) {
       if (action->isSeparator()) continue;
       entries << action->text() + QLatin1Char('\t') + CommandKeys::KeyText(action->shortcut());
