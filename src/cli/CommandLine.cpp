@@ -19,6 +19,7 @@
 #include "MapTextFile.h"
 #include "QuilloryConfig.h"
 #include "ReadMapTextFile.h"
+#include "ReleaseHints.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -88,6 +89,13 @@ QString MovedLinesMessage(const QString& input, const std::vector<Text>& lines) 
   return message;
 }
 
+// What the file is likely to be missing before release, as the window's preview lists it; a
+// hint changes nothing else.
+void PrintReleaseHints(const MapInfo& info, std::size_t replacedCharacters) {
+  for (const ReleaseHint& hint : ReleaseHints(info, replacedCharacters))
+    PrintError(QStringLiteral("hint: ") + QString::fromStdString(hint.text));
+}
+
 // The date a compile writes: today's, or the UTC day of SOURCE_DATE_EPOCH when that is set, so a
 // release script gets the same bytes on every run. Nothing when SOURCE_DATE_EPOCH is malformed.
 std::optional<Text> CompileDate() {
@@ -123,6 +131,7 @@ int WriteStandardOutput(const MapInfo& info, std::u16string_view date) {
     }
     if (!ansi.replaced.empty())
       PrintError(ReplacedCharactersMessage(kStandardOutput, ansi.replaced));
+    PrintReleaseHints(info, ansi.replaced.size());
   } catch (const std::bad_alloc&) {
     PrintError(QStringLiteral("Could not write %1: Not enough memory").arg(kStandardOutput));
     return kFileFailure;
@@ -138,6 +147,7 @@ int WriteFile(const QString& path, const MapInfo& info, std::u16string_view date
   }
   if (!result.replaced.empty())
     PrintError(ReplacedCharactersMessage(Quoted(path), result.replaced));
+  PrintReleaseHints(info, result.replaced.size());
   return kSuccess;
 }
 
