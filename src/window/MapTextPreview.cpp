@@ -237,7 +237,8 @@ void MapTextPreview::GoToLine(int line, int column) {
 
 void MapTextPreview::FollowFormCursor() {
   if (!isVisible()) return;
-  QWidget* focused = OwnerOf(QApplication::focusWidget());
+  // The form's own focus: it stays where it was while the preview is the active window.
+  QWidget* focused = OwnerOf(form_.focusWidget());
   int line = -1;
   int column = 0;
   for (const BoundControl& c : BoundControls(form_)) {
