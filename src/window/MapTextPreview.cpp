@@ -134,6 +134,10 @@ void MapTextPreview::showEvent(QShowEvent* event) {
 
 void MapTextPreview::hideEvent(QHideEvent* event) {
   SaveGeometry();
+  // A closed preview holds nothing of the form: it compiles again when it shows.
+  text_->SetText(AnsiText());
+  sources_.clear();
+  stale_ = true;
   QWidget::hideEvent(event);
 }
 
