@@ -11,8 +11,19 @@
 #include <QUrl>
 #include <memory>
 
+#include "LocalDate.h"
+#include "MapText.h"
+#include "QuilloryConfig.h"
 #include "WindowTestSupport.h"
 #include "frmMain.h"
+
+// The bytes a compile of `info` writes today.
+inline QByteArray Compiled(const quillory::MapInfo& info) {
+  return QByteArray::fromStdString(quillory::CompileAnsiMapText(info, quillory::TodayText(),
+                                                                quillory::ProgramVersion,
+                                                                quillory::HomePageAddress)
+                                       .bytes);
+}
 
 // The suggestions of a choice box, in order.
 inline QStringList Items(const QComboBox& box) {

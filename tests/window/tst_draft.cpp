@@ -22,6 +22,7 @@
 
 #include "AnsiCodePage.h"
 #include "EndOfSession.h"
+#include "FilledForm.h"
 #include "FormDraft.h"
 #include "ListBox.h"
 #include "LocalDate.h"
@@ -33,43 +34,16 @@ using quillory::MapInfo;
 
 namespace {
 
-// Every field filled, with characters the code page cannot hold, so a draft that lost any field
-// or any character shows.
+// Every field filled, some with characters the code page cannot hold, so a draft that lost any
+// field or any character shows.
 MapInfo FullForm(const char16_t* title) {
-  MapInfo m;
+  MapInfo m = quillory::testsupport::FilledForm();
   m.Title = title;
-  m.Filename = u"lodz.bsp";
   m.Author = u"\u0141ukasz \u0414\u043c\u0438\u0442\u0440\u0438\u0439";
-  m.AuthorEmail = u"lukasz@example.org";
-  m.AuthorUrl = u"http://example.org/~lukasz/";
   m.Description = u"Night in \u0141\u00f3d\u017a \U0001F319\r\nTwo bridges.";
   m.Credits = {u"Sam for the sky", u"\u65e5\u672c for testing"};
-  m.SinglePlayer = u"Yes";
-  m.Cooperative = u"No";
-  m.Deathmatch = u"2-8 players";
-  m.Botmatch = u"Bots welcome";
-  m.NewSounds = u"Some";
-  m.NewGraphics = u"None";
-  m.MaxPlayers = u"16";
-  m.BaseMap = u"From scratch";
-  m.EditorsUsed = u"A text editor";
-  m.BuildTime = u"Three weeks";
-  m.CompileTime = u"Two hours";
-  m.CompileMachine = u"8 cores";
-  m.IntendedGame = u"Quake2";
-  m.IntendedMod = u"Jailbreak";
   m.KnownBugs = {u"Lift sticks", u"Door \u2192 wall"};
-  m.OtherMaps = {u"Tower", u"Keep"};
-  m.Notes = u"Have fun.\r\nReally.";
-  m.Legal = u"Mine, \u00a9 2026.";
   return m;
-}
-
-QByteArray Compiled(const MapInfo& info) {
-  return QByteArray::fromStdString(quillory::CompileAnsiMapText(info, quillory::TodayText(),
-                                                                quillory::ProgramVersion,
-                                                                quillory::HomePageAddress)
-                                       .bytes);
 }
 
 QStringList Drafts(const QString& folder) {

@@ -51,13 +51,6 @@ MapInfo EarlierForm() {
   return m;
 }
 
-QByteArray Compiled(const MapInfo& info) {
-  return QByteArray::fromStdString(quillory::CompileAnsiMapText(info, quillory::TodayText(),
-                                                                quillory::ProgramVersion,
-                                                                quillory::HomePageAddress)
-                                       .bytes);
-}
-
 struct Window : ShownWindow {
   void Fill(const MapInfo& info) { w.Fill(info); }
   // Shortcuts reach only the active window, which it is again a moment after a dialog closes.
