@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "EndOfSession.h"
 #include "FormDraft.h"
+#include "NativePath.h"
 #include "QuilloryConfig.h"
 #include "frmMain.h"
 
@@ -24,7 +25,12 @@ int main(int argc, char* argv[]) {
   window.KeepDraftsIn(quillory::FormDraft::DefaultFolder());
   // `quillory FILE` (or `quillory -- FILE`) opens FILE in the window; without one, the form left
   // last time comes back.
-  QStringList files = QApplication::arguments().mid(1);
+  QStringList files;
+  // Every byte of a file name kept (see PathFromNative).
+  for (int i = 1; i < argc; ++i) files << quillory::PathFromNative(QByteArray(argv[i]));
+#ifdef _WIN32
+  files = QApplication::arguments().mid(1);
+#endif
   if (!files.isEmpty() && files.front() == QLatin1String("--")) files.removeFirst();
   if (!files.isEmpty())
     window.OpenWhenShown(files.front());

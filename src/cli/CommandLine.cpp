@@ -17,6 +17,7 @@
 #include "LocalDate.h"
 #include "MapText.h"
 #include "MapTextFile.h"
+#include "NativePath.h"
 #include "QuilloryConfig.h"
 #include "ReadMapTextFile.h"
 #include "ReleaseHints.h"
@@ -60,7 +61,19 @@ int UsageError(const QString& message) {
 }
 
 QString Quoted(const QString& path) {
-  return QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"');
+  return QLatin1Char('"') + ReadablePath(path) + QLatin1Char('"');
+}
+
+// The arguments with every byte of a file name kept (see PathFromNative); on Windows, where they
+// come as UTF-16, as Qt gives them.
+QStringList Arguments([[maybe_unused]] int argc, [[maybe_unused]] char* argv[]) {
+#ifdef _WIN32
+  return QCoreApplication::arguments();
+#else
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << PathFromNative(QByteArray(argv[i]));
+  return arguments;
+#endif
 }
 
 QString ReplacedCharactersMessage(const QString& target, const std::vector<char32_t>& replaced) {
@@ -235,7 +248,7 @@ int RunCommandLine(int argc, char* argv[]) {
                                  QStringLiteral("A map text file to open in the window."),
                                  QStringLiteral("[FILE]"));
 
-    if (!parser.parse(QCoreApplication::arguments())) return UsageError(parser.errorText());
+    if (!parser.parse(Arguments(argc, argv))) return UsageError(parser.errorText());
     if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
       Print(stdout, parser.helpText());
       return std::fflush(stdout) == 0 ? kSuccess : kFileFailure;

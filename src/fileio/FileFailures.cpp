@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include "NativePath.h"
+
 #ifndef _WIN32
 #include <unistd.h>
 
@@ -14,7 +16,7 @@ namespace quillory {
 QString FailureMessage(FileAction action, const QString& path, const QString& reason) {
   return QStringLiteral("Could not %1 \"%2\": %3")
       .arg(action == FileAction::Read ? QStringLiteral("read") : QStringLiteral("write"),
-           QDir::toNativeSeparators(path), reason);
+           ReadablePath(path), reason);
 }
 
 #ifndef _WIN32

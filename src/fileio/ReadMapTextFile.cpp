@@ -2,12 +2,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <optional>
 #include <string>
 
 #include "FileFailures.h"
+#include "NativePath.h"
+#include "SymbolicLinks.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -25,6 +28,9 @@ QString FailureMessage(const QString& path, const QString& reason) {
   return FailureMessage(FileAction::Read, path, reason);
 }
 
+// How much of a file that gives no size is read.
+constexpr std::size_t kMostBytesUnsized = std::size_t{1} << 30;
+
 const QString kFolderReason = QStringLiteral("It is a folder, not a file");
 const QString kNotRegularReason =
     QStringLiteral("It is not a regular file (a device, a pipe or a socket)");
@@ -41,8 +47,13 @@ struct Bytes {
 // the type of what was opened (not of what the path named a moment earlier).
 Bytes ReadBytes(const QString& path) {
   Bytes result;
+  ResolvedPath resolved;
+  if (auto refused = ResolveLinks(NativeFromPath(path).toStdString(), &resolved)) {
+    result.failure = *refused;
+    return result;
+  }
   const Descriptor file(
-      ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+      ::open(resolved.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
   if (!file.valid()) {
     result.failure = SystemReason(errno);
     return result;
@@ -60,11 +71,15 @@ Bytes ReadBytes(const QString& path) {
     result.failure = kNotRegularReason;
     return result;
   }
-  // The size is a hint only: the file may grow or shrink while it is read.
+  // The file is read up to the size it had when it was opened: one that a writer keeps growing
+  // would otherwise be read for as long as the writer goes on, and the memory with it. A file that
+  // says it is empty but is not (as the system's own files do) is read up to kMostBytesUnsized.
+  const auto stated = static_cast<std::size_t>(status.st_size);
+  const std::size_t most = stated > 0 ? stated : kMostBytesUnsized;
   std::size_t size = 0;
-  result.data.resize(static_cast<std::size_t>(status.st_size) + 1);
-  for (;;) {
-    if (size == result.data.size()) result.data.resize(result.data.size() * 2);
+  result.data.resize(std::min(most, stated + 1));
+  while (size < most) {
+    if (size == result.data.size()) result.data.resize(std::min(most, result.data.size() * 2 + 1));
     const ssize_t n = ::read(file.get(), result.data.data() + size, result.data.size() - size);
     if (n < 0) {
       if (errno == EINTR) continue;

@@ -13,7 +13,9 @@
 #include "AnsiCodePage.h"
 #include "FileFailures.h"
 #include "MapText.h"
+#include "NativePath.h"
 #include "QuilloryConfig.h"
+#include "SymbolicLinks.h"
 
 #ifdef _WIN32
 #include <QDateTime>
@@ -76,8 +78,6 @@ std::optional<QString> WriteBytes(const QString& path, std::string_view bytes, F
 
 #else
 
-constexpr int kMaxLinkHops = 40;  // as the kernel follows at most 40 links in one path
-
 FileStamp StampOf(const struct stat& st) {
 #ifdef __APPLE__
   const timespec& modified = st.st_mtimespec;
@@ -124,47 +124,6 @@ int Sync(int fd) {
   return 0;
 }
 
-// The kernel's protected_symlinks rule: in a sticky folder that everyone may write to, a link is
-// followed only by its owner or when the folder's owner owns it too. Anyone could have planted
-// it there to make this program write a file of the follower's elsewhere.
-bool IsProtectedLink(const std::string& link, const struct stat& linkStat) {
-  struct stat folder;
-  if (::stat(FolderOf(link).c_str(), &folder) != 0) return false;
-  const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
-  return shared && linkStat.st_uid != ::geteuid() && linkStat.st_uid != folder.st_uid;
-}
-
-struct Target {
-  std::string path;  // never a symbolic link
-  bool exists = false;
-  struct stat st {};
-};
-
-// Follows symbolic links at the end of `path` to what they name, the way the kernel would.
-std::optional<QString> Resolve(std::string path, Target* target) {
-  for (int hops = 0;; ++hops) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) {
-      if (errno != ENOENT) return SystemReason(errno);
-      target->path = path;
-      return std::nullopt;
-    }
-    if (!S_ISLNK(st.st_mode)) {
-      *target = {path, true, st};
-      return std::nullopt;
-    }
-    if (hops == kMaxLinkHops) return SystemReason(ELOOP);
-    if (IsProtectedLink(path, st))
-      return QStringLiteral(
-          "it is a symbolic link in a shared folder, owned by another user; it is not followed");
-    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-    const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
-    if (length < 0) return SystemReason(errno);
-    link.resize(static_cast<std::size_t>(length));
-    path = link.starts_with('/') ? link : FolderOf(path) + '/' + link;
-  }
-}
-
 QString NotARegularFile(mode_t mode) {
   if (S_ISDIR(mode)) return SystemReason(EISDIR);
   const char* what = S_ISFIFO(mode)   ? "a named pipe (FIFO)"
@@ -209,7 +168,7 @@ Descriptor CreateTemporary(int folder, const std::string& targetName, std::strin
 
 // Gives the new file the old one's owner, group, extended attributes and mode bits (setuid,
 // setgid and sticky included). False when any of them cannot be kept.
-bool CopyMetadata(const Target& old, int fd) {
+bool CopyMetadata(const ResolvedPath& old, int fd) {
   struct stat now;
   if (::fstat(fd, &now) != 0) return false;
   if ((now.st_uid != old.st.st_uid || now.st_gid != old.st.st_gid) &&
@@ -254,7 +213,7 @@ int WriteWholeFile(int fd, std::string_view bytes) {
 // other hard links) or beside which no new file can be made is rewritten where it stands. Its old
 // text is kept in memory first, and if any step of the rewrite fails it is written back and
 // synced, and the message says whether that worked.
-std::optional<QString> WriteInPlace(const Target& target, std::string_view bytes,
+std::optional<QString> WriteInPlace(const ResolvedPath& target, std::string_view bytes,
                                     FileStamp* stamp) {
   Descriptor fd(::open(target.path.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.valid()) return SystemReason(errno);
@@ -341,8 +300,8 @@ std::optional<QString> MoveIntoPlace(int folder, Descriptor& temp, const std::st
 }
 
 std::optional<QString> WriteBytes(const QString& path, std::string_view bytes, FileStamp* stamp) {
-  Target target;
-  if (auto refused = Resolve(QFile::encodeName(path).toStdString(), &target)) return refused;
+  ResolvedPath target;
+  if (auto refused = ResolveLinks(NativeFromPath(path).toStdString(), &target)) return refused;
   if (target.exists) {
     if (!S_ISREG(target.st.st_mode)) return NotARegularFile(target.st.st_mode);
     // A file this process may not write stays as it is, even where its folder would let a new
@@ -475,7 +434,7 @@ std::optional<FileStamp> CurrentStamp(const QString& path) {
   return StampOf(info);
 #else
   struct stat st;
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+  if (::stat(NativeFromPath(path).constData(), &st) != 0) return std::nullopt;
   return StampOf(st);
 #endif
 }

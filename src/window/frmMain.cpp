@@ -63,6 +63,7 @@
 #include "MapTextPreview.h"
 #include "Messages.h"
 #include "MultiLineText.h"
+#include "NativePath.h"
 #include "OpenFileDialog.h"
 #include "OpenInPieces.h"
 #include "QuilloryConfig.h"
@@ -270,7 +271,13 @@ std::optional<QString> DraggedFile(const QMimeData* mime) {
   if (!mime || !mime->hasUrls()) return std::nullopt;
   const QList<QUrl> urls = mime->urls();
   if (urls.size() != 1 || !urls.front().isLocalFile()) return std::nullopt;
+#ifdef _WIN32
   return urls.front().toLocalFile();
+#else
+  // The address carries the name's bytes percent-encoded; every one of them is kept.
+  return PathFromNative(
+      QByteArray::fromPercentEncoding(urls.front().path(QUrl::FullyEncoded).toLatin1()));
+#endif
 }
 
 // A map, or a package of maps, by the endings the games give them.

@@ -1,6 +1,9 @@
 // The program run as a process, the way a release script runs it: no display, no Qt platform
 // chosen, in a temporary folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDate>
 #include <QDir>
@@ -300,6 +303,42 @@ TEST_F(CommandLine, SaysWhenAStandardStreamIsClosed) {
   const Outcome allClosed = run(QStringLiteral("<&- >&- 2>&-"), QStringLiteral("out.txt"));
   EXPECT_EQ(allClosed.exitCode, 0);
   EXPECT_EQ(Bytes(QStringLiteral("out.txt")), Expected(OwnFile(), Today()));
+}
+
+// File names are bytes: names that are not UTF-8 are read and written as they are, and messages
+// show such a byte as \xNN.
+TEST_F(CommandLine, KeepsEveryByteOfAFileName) {
+  const QByteArray folder = QFile::encodeName(folder_.path());
+  const QByteArray input = folder + "/bad\xff.txt";
+  {
+    const int fd = ::open(input.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string bytes = OwnFile();
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+  }
+  const auto run = [this](const char* script) {
+    QProcess shell;
+    shell.setWorkingDirectory(folder_.path());
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromLatin1(script),
+                                            QStringLiteral(QUILLORY_PROGRAM)});
+    EXPECT_TRUE(shell.waitForFinished(20000));
+    return Outcome{shell.exitCode(), shell.readAllStandardOutput(), shell.readAllStandardError()};
+  };
+  const Outcome written =
+      run("exec \"$0\" --compile \"$(printf 'bad\\377.txt')\" "
+          "--output \"$(printf 'x\\303(.txt')\"");
+  EXPECT_EQ(written.exitCode, 0) << written.err.toStdString();
+  struct stat st;
+  EXPECT_EQ(::stat((folder + "/x\xc3(.txt").constData(), &st), 0);
+  EXPECT_EQ(st.st_size, static_cast<off_t>(Expected(OwnFile(), Today()).size()));
+  const Outcome missing = run("exec \"$0\" --compile \"$(printf 'nope\\377.txt')\"");
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_TRUE(missing.err.contains("nope\\xFF.txt\": No such file or directory"))
+      << missing.err.toStdString();
+  // Qt's own file calls cannot name them, so the folder is cleared here.
+  ::unlink(input.constData());
+  ::unlink((folder + "/x\xc3(.txt").constData());
 }
 
 TEST_F(CommandLine, SaysWhenStandardOutputCannotBeWritten) {

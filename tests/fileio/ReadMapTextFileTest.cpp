@@ -138,6 +138,55 @@ TEST(ReadMapTextFile, RefusesAFileItMayNotRead) {
       << result.message.toStdString();
 }
 
+// A link that another user planted in a shared sticky folder is not followed, at the end of the
+// path or inside it; the folder's owner's own links are.
+TEST(ReadMapTextFile, FollowsNoLinkPlantedInASharedFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link takes root";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString shared = dir.filePath(QStringLiteral("shared"));
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("shared")));
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("private")));
+  ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+  WriteFile(dir.filePath(QStringLiteral("private/secret.txt")), "Title : Secret\r\n");
+  struct Row {
+    const char* link;
+    const char* aim;
+    const char* read;
+    uid_t owner;
+    bool followed;
+  };
+  constexpr uid_t kUser = 1000;
+  const Row rows[] = {
+      {"file", "../private/secret.txt", "file", kUser, false},
+      {"folder", "../private", "folder/secret.txt", kUser, false},
+      {"own-file", "../private/secret.txt", "own-file", 0, true},
+      {"own-folder", "../private", "own-folder/secret.txt", 0, true},
+  };
+  for (const Row& row : rows) {
+    const QByteArray link = QFile::encodeName(shared + '/' + row.link);
+    ASSERT_EQ(::symlink(row.aim, link.constData()), 0);
+    ASSERT_EQ(::lchown(link.constData(), row.owner, row.owner), 0);
+    const FileReadResult result = ReadMapTextFile(shared + '/' + row.read);
+    EXPECT_EQ(result.ok, row.followed) << row.read;
+    if (!row.followed)
+      EXPECT_TRUE(result.message.contains(QLatin1String("shared folder, owned by another user")))
+          << result.message.toStdString();
+    else
+      EXPECT_EQ(result.info.Title, u"Secret") << row.read;
+  }
+}
+
+// A file that gives no size, as the system's own files do, is read all the same.
+TEST(ReadMapTextFile, ReadsAFileThatGivesNoSize) {
+  struct stat st {};
+  if (::stat("/proc/self/status", &st) != 0 || st.st_size != 0)
+    GTEST_SKIP() << "no file here gives no size";
+  const FileReadResult result = ReadMapTextFile(QStringLiteral("/proc/self/status"));
+  ASSERT_TRUE(result.ok) << result.message.toStdString();
+  EXPECT_FALSE(result.report.linesMovedToNotes.empty());
+}
+
 TEST(ReadMapTextFile, GivesWhatTheReaderGivesForTheFilesBytes) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());

@@ -455,8 +455,9 @@ Stage DiskThatFillsAtSync(const QString& folder) {
 }
 
 // A link owned by `linkOwner` in a shared sticky folder owned by `folderOwner`, aimed at root's
-// private file.
-Stage PlantedLink(const QString& folder, uid_t linkOwner, uid_t folderOwner = 0) {
+// private file, or with `toFolder` at root's private folder, the file then named through it.
+Stage PlantedLink(const QString& folder, uid_t linkOwner, uid_t folderOwner = 0,
+                  bool toFolder = false) {
   const QString shared = folder + "/shared";
   if (QString skip = NeedsRoot(); !skip.isEmpty()) return {shared, skip, {}};
   QDir(folder).mkdir("private");
@@ -467,11 +468,11 @@ Stage PlantedLink(const QString& folder, uid_t linkOwner, uid_t folderOwner = 0)
   ::chmod(Native(shared).constData(), 01777);
   Stage stage = OldFile(folder + "/private/secret.txt");
   ::chmod(Native(stage.target).constData(), 0600);
-  const QString link = shared + "/map.txt";
-  if (::symlink("../private/secret.txt", Native(link).constData()) != 0 ||
+  const QString link = shared + (toFolder ? "/dirlink" : "/map.txt");
+  if (::symlink(toFolder ? "../private" : "../private/secret.txt", Native(link).constData()) != 0 ||
       ::lchown(Native(link).constData(), linkOwner, linkOwner) != 0)
     return {link, Reason("cannot plant the link"), {}};
-  return {link, stage.skip, {"private/secret.txt"}};
+  return {toFolder ? link + "/secret.txt" : link, stage.skip, {"private/secret.txt"}};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -546,6 +547,12 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"ProtectedSymlinkRefused", Expect::OldKept,
                   "symbolic link in a shared folder, owned by another user", kBuffered,
                   [](const QString& folder) { return PlantedLink(folder, kUser); }},
+        // The rule holds for a link to a folder inside the path as for one at its end.
+        WriteCase{"ProtectedSymlinkToAFolderRefused", Expect::OldKept,
+                  "symbolic link in a shared folder, owned by another user", kBuffered,
+                  [](const QString& folder) { return PlantedLink(folder, kUser, 0, true); }},
+        WriteCase{"SharedFolderLinkToAFolderOfItsOwnerFollowed", Expect::NewWritten, nullptr,
+                  kBuffered, [](const QString& folder) { return PlantedLink(folder, 0, 0, true); }},
         WriteCase{"SharedFolderLinkOfItsOwnerFollowed", Expect::NewWritten, nullptr, kBuffered,
                   [](const QString& folder) { return PlantedLink(folder, 0); }},
         // Followed by anyone when the folder's owner owns the link too.

@@ -2,6 +2,9 @@
 // of its own for screen readers, the commands are on the standard keys, named in the tooltips and
 // offered by a right-click on the window, and a map file dropped on the window fills in Map
 // Filename.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
@@ -39,6 +42,7 @@ class ReachTest : public QObject {
   void rightClickOffersTheCommandsWithTheirKeys();
   void focusCueStandsOutInEveryList_data();
   void focusCueStandsOutInEveryList();
+  void droppedFileWithAnyBytesInItsNameOpens();
   void droppedMapFileFillsInMapFilename_data();
   void droppedMapFileFillsInMapFilename();
 };
@@ -229,6 +233,27 @@ void ReachTest::focusCueStandsOutInEveryList() {
              qPrintable(QStringLiteral("cue %1 on %2").arg(cue.name(), inside.name())));
   }
   QApplication::setPalette(LightPalette());
+}
+
+void ReachTest::droppedFileWithAnyBytesInItsNameOpens() {
+#ifdef _WIN32
+  QSKIP("file names are UTF-16 on Windows");
+#else
+  QTemporaryDir dir;
+  // 0xFF is no part of UTF-8: the name is bytes, and the drop's address carries them.
+  const QByteArray name = QFile::encodeName(dir.path()) + "/bad\xff.txt";
+  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  QVERIFY(fd >= 0);
+  const QByteArray text = "Title : Byte named\r\n";
+  QCOMPARE(::write(fd, text.constData(), static_cast<size_t>(text.size())), text.size());
+  ::close(fd);
+  auto mime = std::make_unique<QMimeData>();
+  mime->setUrls({QUrl::fromEncoded("file://" + name.toPercentEncoding("/"))});
+  ShownWindow win;
+  QVERIFY(Drop(win.Get<QWidget>("Label1"), std::move(mime)));
+  QTRY_COMPARE(win.Get<QLineEdit>("txtMisc_0")->text(), QStringLiteral("Byte named"));
+  ::unlink(name.constData());
+#endif
 }
 
 void ReachTest::droppedMapFileFillsInMapFilename_data() {
