@@ -55,13 +55,16 @@ std::vector<ReleaseHint> ReleaseHints(const MapInfo& info, std::size_t replacedC
   if (!address.empty() && !HasScheme(address))
     hint(HintKind::AddressWithoutScheme, &MapInfo::AuthorUrl,
          "Author URL has no scheme (as in https://).");
-  if (replacedCharacters != 0)
-    hint(HintKind::CharactersReplaced, nullptr,
-         replacedCharacters == 1
-             ? "1 character the code page cannot hold will be written as '?'."
-             : std::to_string(replacedCharacters) +
-                   " different characters the code page cannot hold will be written as '?'.");
+  if (replacedCharacters != 0) hints.push_back(ReplacedCharactersHint(replacedCharacters));
   return hints;
+}
+
+ReleaseHint ReplacedCharactersHint(std::size_t replacedCharacters) {
+  return {HintKind::CharactersReplaced, nullptr,
+          replacedCharacters == 1
+              ? "1 character the code page cannot hold will be written as '?'."
+              : std::to_string(replacedCharacters) +
+                    " different characters the code page cannot hold will be written as '?'."};
 }
 
 }  // namespace quillory

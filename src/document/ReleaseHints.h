@@ -32,4 +32,7 @@ struct ReleaseHint {
 // characters the code page cannot hold (AnsiText::replaced).
 std::vector<ReleaseHint> ReleaseHints(const MapInfo& info, std::size_t replacedCharacters);
 
+// The last of them, alone: how many different characters will be written as '?' (not zero).
+ReleaseHint ReplacedCharactersHint(std::size_t replacedCharacters);
+
 }  // namespace quillory

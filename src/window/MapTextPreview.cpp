@@ -9,10 +9,13 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <new>
+#include <string>
 
 #include "FormFields.h"
 #include "ListBox.h"
@@ -32,6 +35,30 @@ QSettings Settings() {
                    QStringLiteral("preview"));
 }
 const QString kGeometryKey = QStringLiteral("geometry");
+
+// Where the description's text starts on each of its lines, and what stands between two of them.
+constexpr std::size_t kDescriptionValue = layout::kDescription.column + 1;
+constexpr auto kDescriptionBreakChars = [] {
+  constexpr std::size_t kPadding = layout::kDescription.column - 1;
+  std::array<char, layout::kLineEnd.size() + kPadding + 2> chars{};
+  auto out = std::copy(layout::kLineEnd.begin(), layout::kLineEnd.end(), chars.begin());
+  out = std::fill_n(out, kPadding, ' ');
+  *out++ = ':';
+  *out = ' ';
+  return chars;
+}();
+constexpr std::string_view kDescriptionBreak(kDescriptionBreakChars.data(),
+                                             kDescriptionBreakChars.size());
+// Past this many changed blocks, compiling the whole form is as quick.
+constexpr int kMostPatchedBlocks = 256;
+
+// The lines a description of `blocks` blocks is written in: a last empty block is a final line
+// break, which the compile leaves out.
+int WrittenLines(int blocks, bool endsInEmptyBlock) {
+  return blocks > 1 && endsInEmptyBlock ? blocks - 1 : blocks;
+}
+
+bool EndsInEmptyBlock(const QTextDocument& document) { return document.lastBlock().length() == 1; }
 
 // The control `control` is, or the choice box whose text field it is.
 QWidget* OwnerOf(QWidget* control) {
@@ -88,17 +115,37 @@ MapTextPreview::MapTextPreview(frmMain& form) : QWidget(&form, Qt::Window), form
   connect(hints_label_, &QLabel::linkActivated, this,
           [this](const QString& link) { GoToHint(link.toInt()); });
   connect(qApp, &QApplication::focusChanged, this, &MapTextPreview::FollowFormCursor);
+  // What changed, before the form says that something did: the description's blocks, or
+  // another field.
+  const auto otherChanged = [this] { othersChanged_ = true; };
   for (const BoundControl& c : BoundControls(form_)) {
-    if (c.line)
+    if (c.line) {
       connect(c.line, &QLineEdit::cursorPositionChanged, this, &MapTextPreview::FollowFormCursor);
-    else if (c.lines)
+      connect(c.line, &QLineEdit::textChanged, this, otherChanged);
+    } else if (c.lines) {
       connect(c.lines, &QPlainTextEdit::cursorPositionChanged, this,
               &MapTextPreview::FollowFormCursor);
-    else if (c.choice)
+      if (c.text == &MapInfo::Description) {
+        description_ = c.lines;
+        connect(c.lines->document(), &QTextDocument::contentsChange, this,
+                [this](int position, int, int added) { DescriptionChanged(position, added); });
+      } else {
+        connect(c.lines, &QPlainTextEdit::textChanged, this, otherChanged);
+      }
+    } else if (c.choice) {
       connect(c.choice->lineEdit(), &QLineEdit::cursorPositionChanged, this,
               &MapTextPreview::FollowFormCursor);
-    else
+      connect(c.choice->lineEdit(), &QLineEdit::textChanged, this, otherChanged);
+    } else {
       connect(c.entries, &QListWidget::currentRowChanged, this, &MapTextPreview::FollowFormCursor);
+      QAbstractItemModel* model = c.entries->model();
+      connect(model, &QAbstractItemModel::rowsInserted, this, otherChanged);
+      connect(model, &QAbstractItemModel::rowsRemoved, this, otherChanged);
+      connect(model, &QAbstractItemModel::rowsMoved, this, otherChanged);
+      connect(model, &QAbstractItemModel::modelReset, this, otherChanged);
+      connect(model, &QAbstractItemModel::dataChanged, this, otherChanged);
+      connect(model, &QAbstractItemModel::layoutChanged, this, otherChanged);
+    }
   }
 
   if (!restoreGeometry(Settings().value(kGeometryKey).toByteArray())) {
@@ -138,6 +185,7 @@ void MapTextPreview::hideEvent(QHideEvent* event) {
   text_->SetText(AnsiText());
   sources_.clear();
   stale_ = true;
+  othersChanged_ = true;
   QWidget::hideEvent(event);
 }
 
@@ -154,6 +202,150 @@ void MapTextPreview::FormChanged() {
 void MapTextPreview::Refresh() {
   stale_ = false;
   try {
+    if (!othersChanged_ && descriptionDirty_ && PatchDescription()) {
+      ShowHints();
+      FollowFormCursor();
+      return;
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  Recompile();
+}
+
+void MapTextPreview::DescriptionChanged(int position, int charsAdded) {
+  const QTextDocument& document = *description_->document();
+  const int count = document.blockCount();
+  const QTextBlock firstBlock = document.findBlock(position);
+  const QTextBlock lastBlock = document.findBlock(position + charsAdded);
+  if (!firstBlock.isValid()) {
+    othersChanged_ = true;
+    return;
+  }
+  const int first = firstBlock.blockNumber();
+  const int last = lastBlock.isValid() ? lastBlock.blockNumber() : count - 1;
+  // The blocks [first, lastBefore] of the description before this change are [first, last] now;
+  // those after them moved by `moved`.
+  const int moved = count - blockCount_;
+  const int lastBefore = last - moved;
+  if (!descriptionDirty_) {
+    descriptionDirty_ = true;
+    dirtyFirst_ = first;
+    dirtyLast_ = last;
+  } else {
+    int dirtyLast = dirtyLast_;
+    if (dirtyLast > lastBefore)
+      dirtyLast += moved;
+    else if (dirtyLast >= first)
+      dirtyLast = last;
+    dirtyFirst_ = std::min(dirtyFirst_, first);
+    dirtyLast_ = std::max(dirtyLast, last);
+  }
+  blockCount_ = count;
+}
+
+void MapTextPreview::TakeDescriptionBase() {
+  const QTextDocument& document = *description_->document();
+  baseBlockCount_ = blockCount_ = document.blockCount();
+  baseEndsInEmptyBlock_ = EndsInEmptyBlock(document);
+  descriptionDirty_ = false;
+  othersChanged_ = false;
+  blocksAreLines_ = false;
+  for (std::size_t i = 0; i + 1 < sources_.size(); ++i)
+    if (layout::kElements[sources_[i].element].kind == layout::Kind::Description) {
+      descriptionSource_ = i;
+      blocksAreLines_ =
+          sources_[i + 1].firstLine - sources_[i].firstLine ==
+          static_cast<std::size_t>(WrittenLines(baseBlockCount_, baseEndsInEmptyBlock_));
+    }
+}
+
+bool MapTextPreview::PatchDescription() {
+  const QTextDocument& document = *description_->document();
+  const int count = document.blockCount();
+  const int lo = dirtyFirst_;
+  const int hi = std::min(dirtyLast_, count - 1);
+  // The last block of the last compile's that changed.
+  const int hiBefore = hi - (count - baseBlockCount_);
+  if (!blocksAreLines_ || lo < 0 || hiBefore < lo || hi - lo > kMostPatchedBlocks) return false;
+  const bool endsInEmptyBlock = EndsInEmptyBlock(document);
+  const int linesBefore = WrittenLines(baseBlockCount_, baseEndsInEmptyBlock_);
+  const int lines = WrittenLines(count, endsInEmptyBlock);
+  // The last line of the old that goes, the last line of the new that comes.
+  const int oldEnd = std::min(hiBefore, linesBefore - 1);
+  const int newEnd = std::min(hi, lines - 1);
+
+  const std::string_view old = text_->Bytes();
+  const std::vector<std::size_t>& starts = text_->LineStarts();
+  const std::size_t firstLine = sources_[descriptionSource_].firstLine;
+  const auto lineEnd = [&](int k) {
+    return starts[firstLine + static_cast<std::size_t>(k) + 1] - layout::kLineEnd.size();
+  };
+  // The bytes [from, to) give way to the blocks [lo, newEnd], a line each.
+  std::size_t from = 0;
+  std::size_t to = 0;
+  bool breakFirst = false;
+  if (lo >= linesBefore) {
+    // The empty block the compile left out is typed in: its line comes after the last.
+    from = to = lineEnd(linesBefore - 1);
+    breakFirst = true;
+  } else if (lo > newEnd) {
+    // The lines from `lo` on go, with the line break before them.
+    from = lineEnd(lo - 1);
+    to = lineEnd(oldEnd);
+  } else {
+    from = starts[firstLine + static_cast<std::size_t>(lo)] + kDescriptionValue;
+    to = lineEnd(oldEnd);
+    if (old.substr(from - 2, 2) != ": ") return false;
+  }
+  std::vector<QString> blocks;
+  std::size_t added = 0;
+  for (QTextBlock block = document.findBlockByNumber(lo);
+       block.isValid() && block.blockNumber() <= newEnd; block = block.next()) {
+    blocks.push_back(block.text());
+    if (blocks.back().contains(QChar::LineSeparator)) return false;
+    added += static_cast<std::size_t>(blocks.back().size()) + kDescriptionBreak.size();
+  }
+  AnsiBuilder builder(old.size() - (to - from) + added, ReplacedPlaces::Kept);
+  builder.AppendAscii(old.substr(0, from));
+  for (std::size_t k = 0; k < blocks.size(); ++k) {
+    if (k != 0 || breakFirst) builder.AppendAscii(kDescriptionBreak);
+    builder.Append(std::u16string_view(reinterpret_cast<const char16_t*>(blocks[k].utf16()),
+                                       static_cast<std::size_t>(blocks[k].size())));
+  }
+  builder.AppendAscii(old.substr(to));
+  AnsiText patched = builder.Finish();
+  // The places of the new lines are the builder's; those before and after them stay, moved (by
+  // a size that wraps round where the file shrank, as unsigned sums do).
+  const std::size_t grown = patched.bytes.size() - old.size();
+  std::vector<ReplacedPlace> places;
+  places.reserve(text_->Places().size() + patched.places.size());
+  std::vector<ReplacedPlace>::const_iterator place = text_->Places().begin();
+  for (; place != text_->Places().end() && place->offset < from; ++place) places.push_back(*place);
+  places.insert(places.end(), patched.places.begin(), patched.places.end());
+  for (; place != text_->Places().end(); ++place)
+    if (place->offset >= to) places.push_back({place->offset + grown, place->character});
+  patched.places = std::move(places);
+  patched.replaced.clear();
+  for (const ReplacedPlace& p : patched.places)
+    if (std::find(patched.replaced.begin(), patched.replaced.end(), p.character) ==
+        patched.replaced.end())
+      patched.replaced.push_back(p.character);
+  const std::size_t replaced = patched.replaced.size();
+  text_->SetText(std::move(patched));
+
+  for (std::size_t i = descriptionSource_ + 1; i < sources_.size(); ++i)
+    sources_[i].firstLine += static_cast<std::size_t>(lines - linesBefore);
+  if (!hints_.empty() && hints_.back().kind == HintKind::CharactersReplaced) hints_.pop_back();
+  if (replaced != 0) hints_.push_back(ReplacedCharactersHint(replaced));
+  baseBlockCount_ = blockCount_ = count;
+  baseEndsInEmptyBlock_ = endsInEmptyBlock;
+  descriptionDirty_ = false;
+  return true;
+}
+
+void MapTextPreview::Recompile() {
+  ++wholeCompiles_;
+  try {
     AnsiText compiled;
     {
       // The form's copy goes as soon as the file is compiled: the preview keeps the bytes alone.
@@ -164,6 +356,7 @@ void MapTextPreview::Refresh() {
       hints_ = ReleaseHints(info, compiled.replaced.size());
     }
     text_->SetText(std::move(compiled));
+    TakeDescriptionBase();
   } catch (const std::bad_alloc&) {
     hints_.clear();
     hints_label_->setText(QStringLiteral("There is not enough memory to show the preview."));

@@ -7,6 +7,7 @@
 #include "ReleaseHints.h"
 
 class QLabel;
+class QPlainTextEdit;
 
 namespace quillory {
 
@@ -31,6 +32,8 @@ class MapTextPreview : public QWidget {
   void FormChanged();
 
   PreviewText* Text() const { return text_; }
+  // How many times the whole form was compiled; typing in the description only patches its lines.
+  int WholeCompiles() const { return wholeCompiles_; }
   const std::vector<ReleaseHint>& Hints() const { return hints_; }
   // Puts the focus where line `line` (0-based) of the file came from, with its tab in front, and
   // the text cursor at `column` where the line shows the field's text.
@@ -44,6 +47,16 @@ class MapTextPreview : public QWidget {
 
  private:
   void Refresh();
+  // A compile of the whole form: a snapshot, the compile, the lines' sources and the hints.
+  void Recompile();
+  // Typing in the description changes its lines alone: the lines of the blocks that changed are
+  // put into the bytes in place of the old ones, with no snapshot of the form, which for a
+  // description of many megabytes would take most of a keystroke's time. False where the lines
+  // cannot be matched to the blocks (a line break typed with Shift+Enter): then Recompile.
+  bool PatchDescription();
+  void DescriptionChanged(int position, int charsAdded);
+  // The description's blocks as the last compile saw them, and which lines of the file they are.
+  void TakeDescriptionBase();
   void ShowHints();
   // The preview's cursor follows the form's text cursor, in the file's lines and columns.
   void FollowFormCursor();
@@ -57,6 +70,23 @@ class MapTextPreview : public QWidget {
   std::vector<ReleaseHint> hints_;
   bool pending_ = false;
   bool stale_ = true;
+  int wholeCompiles_ = 0;
+
+  QPlainTextEdit* description_ = nullptr;
+  // A field other than the description changed since the last compile.
+  bool othersChanged_ = true;
+  // The description's blocks [dirtyFirst_, dirtyLast_] (as it is now) may differ from the last
+  // compile's.
+  bool descriptionDirty_ = false;
+  int dirtyFirst_ = 0;
+  int dirtyLast_ = 0;
+  // The description's block count at its last change, and at the last compile.
+  int blockCount_ = 0;
+  int baseBlockCount_ = 0;
+  bool baseEndsInEmptyBlock_ = false;
+  // Each block of the description is one line of the file, and this run of sources_ holds them.
+  bool blocksAreLines_ = false;
+  std::size_t descriptionSource_ = 0;
 };
 
 }  // namespace quillory

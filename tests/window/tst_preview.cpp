@@ -16,8 +16,11 @@
 #include "CommandKeys.h"
 #include "FilledForm.h"
 #include "ListBox.h"
+#include "LocalDate.h"
+#include "MapText.h"
 #include "MapTextPreview.h"
 #include "PreviewText.h"
+#include "QuilloryConfig.h"
 #include "ShownWindow.h"
 #include "TabControl.h"
 
@@ -78,6 +81,7 @@ class PreviewTest : public QObject {
   void showsExactlyTheFileCompileWrites_data();
   void showsExactlyTheFileCompileWrites();
   void followsEveryChange();
+  void typingInTheDescriptionKeepsTheBytesExact();
   void clickOnALineFocusesItsControl_data();
   void clickOnALineFocusesItsControl();
   void replacedCharacterIsMarkedAndNamed();
@@ -146,6 +150,87 @@ void PreviewTest::followsEveryChange() {
   win.Click("Command2");
   QTRY_VERIFY(text.LineText(title).endsWith(QLatin1String(": ")));
   QCOMPARE(Encoded(text).toStdString(), std::string(text.Bytes()));
+}
+
+void PreviewTest::typingInTheDescriptionKeepsTheBytesExact() {
+  ShownWindow win;
+  quillory::MapInfo form = quillory::testsupport::FilledForm();
+  form.Description = u"first line\r\nsecond \u0416 line\r\nthird";
+  win.w.Fill(form);
+  MapTextPreview* preview = OpenPreview(win);
+  auto* box = win.Get<QPlainTextEdit>("txtDesc");
+  const auto at = [box](int block, int position) {
+    QTextCursor cursor(box->document()->findBlockByNumber(block));
+    cursor.setPosition(cursor.position() + position);
+    box->setTextCursor(cursor);
+  };
+  const auto key = [box](Qt::Key k, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::keyClick(box, k, modifiers);
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+  };
+  const Step steps[] = {
+      {"a letter in a line", [&] { at(1, 3), TypeText(box, QStringLiteral("X")); }},
+      {"Enter in a line", [&] { key(Qt::Key_Return); }},
+      {"Backspace joining two lines", [&] { at(2, 0), key(Qt::Key_Backspace); }},
+      {"Enter at the end, a line the file leaves out", [&] { at(2, 5), key(Qt::Key_Return); }},
+      {"typing in that line", [&] { TypeText(box, QStringLiteral("tail")); }},
+      {"two Enters at the end", [&] { key(Qt::Key_Return), key(Qt::Key_Return); }},
+      {"Backspace at the end", [&] { key(Qt::Key_Backspace); }},
+      {"characters the code page cannot hold",
+       [&] { at(0, 0), TypeText(box, QStringLiteral("\u0416\u2192")); }},
+      {"a selection across lines deleted",
+       [&] {
+         QTextCursor cursor = box->textCursor();
+         cursor.setPosition(4);
+         cursor.setPosition(box->document()->findBlockByNumber(2).position() + 2,
+                            QTextCursor::KeepAnchor);
+         box->setTextCursor(cursor);
+         key(Qt::Key_Delete);
+       }},
+      {"a paste of lines",
+       [&] { box->textCursor().insertText(QStringLiteral("p1\np2 \u0416\np3")); }},
+      {"undone", [&] { box->undo(); }},
+      {"edits in three places before the preview compiles",
+       [&] {
+         at(2, 1), key(Qt::Key_Return);
+         at(0, 0), TypeText(box, QStringLiteral("B"));
+         at(3, 0), key(Qt::Key_Backspace), key(Qt::Key_Backspace);
+       }},
+      {"the whole description replaced", [&] { box->setPlainText(QStringLiteral("new\n\n")); }},
+      {"all gone", [&] { box->selectAll(), key(Qt::Key_Delete); }},
+      {"typed from nothing", [&] { TypeText(box, QStringLiteral("again")), key(Qt::Key_Return); }},
+  };
+  const int compiles = preview->WholeCompiles();
+  for (const Step& step : steps) {
+    step.act();
+    // The preview compiles once the events waiting now are handled: each step on its own.
+    QCoreApplication::processEvents();
+    const quillory::AnsiText expected = quillory::CompileAnsiMapText(
+        win.w.Snapshot(), quillory::TodayText(), quillory::ProgramVersion,
+        quillory::HomePageAddress, quillory::ReplacedPlaces::Kept);
+    QVERIFY2(std::string(preview->Text()->Bytes()) == std::string(expected.bytes), step.name);
+    QVERIFY2(preview->Text()->Places() == expected.places, step.name);
+    const bool counted = !preview->Hints().empty() &&
+                         preview->Hints().back().kind == quillory::HintKind::CharactersReplaced;
+    QVERIFY2(counted == !expected.replaced.empty(), step.name);
+    if (counted)
+      QVERIFY2(preview->Hints().back().text ==
+                   quillory::ReplacedCharactersHint(expected.replaced.size()).text,
+               step.name);
+  }
+  // Typing went into the lines it changed; the form was not compiled whole again.
+  QCOMPARE(preview->WholeCompiles(), compiles);
+  // A line break typed with Shift+Enter is a break within the box's block: the form is compiled
+  // whole then, and exactly.
+  key(Qt::Key_Return, Qt::ShiftModifier);
+  TypeText(box, QStringLiteral("after"));
+  const quillory::AnsiText expected = quillory::CompileAnsiMapText(
+      win.w.Snapshot(), quillory::TodayText(), quillory::ProgramVersion, quillory::HomePageAddress);
+  QTRY_COMPARE(std::string(preview->Text()->Bytes()), std::string(expected.bytes));
+  QVERIFY(preview->WholeCompiles() > compiles);
 }
 
 void PreviewTest::clickOnALineFocusesItsControl_data() {
