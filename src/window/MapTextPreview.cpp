@@ -164,6 +164,8 @@ MapTextPreview::MapTextPreview(frmMain& form) : QWidget(&form, Qt::Window), form
 
 MapTextPreview::~MapTextPreview() {
   if (isVisible()) SaveGeometry();
+  // Closing on the way out moves the focus, which this no longer follows.
+  disconnect(qApp, nullptr, this, nullptr);
 }
 
 void MapTextPreview::SaveGeometry() const { Settings().setValue(kGeometryKey, saveGeometry()); }

@@ -201,7 +201,16 @@ void PreviewText::SetText(AnsiText text) {
     const std::string_view was = text_.bytes;
     const std::string_view now = text.bytes;
     const std::size_t shorter = std::min(was.size(), now.size());
+    // Whole pages compared first, so a file of many megabytes is crossed at memcmp's speed.
+    constexpr std::size_t kPage = 4096;
+    while (prefix + kPage <= shorter &&
+           std::memcmp(was.data() + prefix, now.data() + prefix, kPage) == 0)
+      prefix += kPage;
     while (prefix < shorter && was[prefix] == now[prefix]) ++prefix;
+    while (suffix + kPage <= shorter - prefix &&
+           std::memcmp(was.data() + was.size() - suffix - kPage,
+                       now.data() + now.size() - suffix - kPage, kPage) == 0)
+      suffix += kPage;
     while (suffix < shorter - prefix &&
            was[was.size() - 1 - suffix] == now[now.size() - 1 - suffix])
       ++suffix;

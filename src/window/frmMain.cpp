@@ -868,7 +868,7 @@ void frmMain::OpenWhenShown(const QString& path) {
 
 void frmMain::ShowPreview() {
   BuildHiddenTabs();
-  if (!preview_) preview_ = new MapTextPreview(*this);
+  if (!preview_) preview_ = std::make_unique<MapTextPreview>(*this);
   preview_->Open();
 }
 

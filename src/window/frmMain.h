@@ -199,7 +199,8 @@ class frmMain : public QWidget {
   bool opening_ = false;
   std::unique_ptr<FormDraft> draft_;
   CommandKeys* commandKeys_ = nullptr;
-  MapTextPreview* preview_ = nullptr;
+  // Made the first time it is opened; goes before the controls it reads.
+  std::unique_ptr<MapTextPreview> preview_;
   QTimer draftTimer_;
   // A file to open once the window first shows.
   QString openWhenShown_;

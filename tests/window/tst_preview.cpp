@@ -112,9 +112,11 @@ void PreviewTest::showsExactlyTheFileCompileWrites() {
   ShownWindow win;
   win.w.Fill(form);
   MapTextPreview* preview = OpenPreview(win);
-  // The warning about characters the code page cannot hold, where one comes.
-  MessageSeen seen;
-  AnswerMessageBox(QMessageBox::Ok, &seen);
+  // The warning about characters the code page cannot hold, where one comes: an answerer left
+  // waiting would take another test's message box.
+  if (!quillory::ToAnsiCodePage(quillory::CompileMapText(win.w.Snapshot(), u"", {}, u""))
+           .replaced.empty())
+    AnswerMessageBox(QMessageBox::Ok);
   win.CompileAs(path);
   const QByteArray written = Contents(path);
   QVERIFY(!written.isEmpty());
