@@ -76,10 +76,13 @@ QStringList Arguments([[maybe_unused]] int argc, [[maybe_unused]] char* argv[]) 
 #endif
 }
 
-QString ReplacedCharactersMessage(const QString& target, const std::vector<char32_t>& replaced) {
-  return QStringLiteral(
-             "%1: the file's code page cannot hold these characters, so each of them "
-             "was written as '?':")
+QString ReplacedCharactersMessage(const QString& target, const std::vector<char32_t>& replaced,
+                                  TextEncoding encoding) {
+  return (encoding == TextEncoding::Utf8
+              ? QStringLiteral("%1: these halves of surrogate pairs stand alone, which no "
+                               "encoding can hold, so each of them was written as U+FFFD:")
+              : QStringLiteral("%1: the file's code page cannot hold these characters, so each "
+                               "of them was written as '?':"))
              .arg(target) +
          ReplacedCharacterLines(replaced, QStringLiteral("  "));
 }
@@ -126,13 +129,15 @@ std::optional<Text> CompileDate() {
   return DateText({date.year(), date.month(), date.day()}, LocaleDateSeparator().toStdU16String());
 }
 
-int WriteStandardOutput(const MapInfo& info, std::u16string_view date) {
+int WriteStandardOutput(const MapInfo& info, std::u16string_view date, TextEncoding encoding) {
   if (standardOutputClosed) {
     PrintError(QStringLiteral("standard output is closed"));
     return kFileFailure;
   }
   try {
-    const AnsiText ansi = CompileAnsiMapText(info, date, ProgramVersion, HomePageAddress);
+    const AnsiText ansi = encoding == TextEncoding::Utf8
+                              ? CompileUtf8MapText(info, date, ProgramVersion, HomePageAddress)
+                              : CompileAnsiMapText(info, date, ProgramVersion, HomePageAddress);
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);  // The file's own CR LF, not a translation of them.
 #endif
@@ -143,7 +148,7 @@ int WriteStandardOutput(const MapInfo& info, std::u16string_view date) {
       return kFileFailure;
     }
     if (!ansi.replaced.empty())
-      PrintError(ReplacedCharactersMessage(kStandardOutput, ansi.replaced));
+      PrintError(ReplacedCharactersMessage(kStandardOutput, ansi.replaced, encoding));
     PrintReleaseHints(info, ansi.replaced.size());
   } catch (const std::bad_alloc&) {
     PrintError(QStringLiteral("Could not write %1: Not enough memory").arg(kStandardOutput));
@@ -152,19 +157,20 @@ int WriteStandardOutput(const MapInfo& info, std::u16string_view date) {
   return kSuccess;
 }
 
-int WriteFile(const QString& path, const MapInfo& info, std::u16string_view date) {
-  const WriteResult result = WriteMapTextFile(path, info, date);
+int WriteFile(const QString& path, const MapInfo& info, std::u16string_view date,
+              TextEncoding encoding) {
+  const WriteResult result = WriteMapTextFile(path, info, date, encoding);
   if (!result.ok) {
     PrintError(result.message);
     return kFileFailure;
   }
   if (!result.replaced.empty())
-    PrintError(ReplacedCharactersMessage(Quoted(path), result.replaced));
+    PrintError(ReplacedCharactersMessage(Quoted(path), result.replaced, encoding));
   PrintReleaseHints(info, result.replaced.size());
   return kSuccess;
 }
 
-int Compile(const QString& input, const std::optional<QString>& output) {
+int Compile(const QString& input, const std::optional<QString>& output, TextEncoding encoding) {
   const std::optional<Text> date = CompileDate();
   if (!date)
     return UsageError(QStringLiteral("SOURCE_DATE_EPOCH must be a whole number of seconds since "
@@ -179,11 +185,12 @@ int Compile(const QString& input, const std::optional<QString>& output) {
   if (!read.report.linesMovedToNotes.empty())
     PrintError(MovedLinesMessage(input, read.report.linesMovedToNotes));
 
-  return output ? WriteFile(*output, read.info, *date) : WriteStandardOutput(read.info, *date);
+  return output ? WriteFile(*output, read.info, *date, encoding)
+                : WriteStandardOutput(read.info, *date, encoding);
 }
 
 bool IsCommandLineOption(std::string_view argument) {
-  for (const std::string_view name : {"--compile", "--output"})
+  for (const std::string_view name : {"--compile", "--output", "--encoding"})
     if (argument == name || (argument.starts_with(name) && argument.size() > name.size() &&
                              argument[name.size()] == '='))
       return true;
@@ -242,8 +249,15 @@ int RunCommandLine(int argc, char* argv[]) {
         QStringLiteral("Write the map text file to OUTPUT (replaced safely: on a failure the old "
                        "file stays as it was) instead of standard output."),
         QStringLiteral("OUTPUT"));
+    const QCommandLineOption encodingOption(
+        QStringLiteral("encoding"),
+        QStringLiteral("Write the map text file in ENCODING: windows-1252 (the default; a "
+                       "character it cannot hold is written as '?') or utf-8 (every character "
+                       "kept, after a byte order mark)."),
+        QStringLiteral("ENCODING"));
     parser.addOption(compileOption);
     parser.addOption(outputOption);
+    parser.addOption(encodingOption);
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("A map text file to open in the window."),
                                  QStringLiteral("[FILE]"));
@@ -261,7 +275,21 @@ int RunCommandLine(int argc, char* argv[]) {
 
     const QStringList inputs = parser.values(compileOption);
     const QStringList outputs = parser.values(outputOption);
-    if (inputs.isEmpty()) return UsageError(QStringLiteral("--output needs --compile INPUT"));
+    const QStringList encodings = parser.values(encodingOption);
+    if (inputs.isEmpty())
+      return UsageError(
+          QStringLiteral("%1 needs --compile INPUT")
+              .arg(outputs.isEmpty() ? QStringLiteral("--encoding") : QStringLiteral("--output")));
+    if (encodings.size() > 1) return UsageError(QStringLiteral("--encoding takes one ENCODING"));
+    TextEncoding encoding = TextEncoding::Windows1252;
+    if (!encodings.isEmpty()) {
+      const QString name = encodings.constFirst().toLower();
+      if (name == QLatin1String("utf-8"))
+        encoding = TextEncoding::Utf8;
+      else if (name != QLatin1String("windows-1252"))
+        return UsageError(QStringLiteral("--encoding takes windows-1252 or utf-8, not \"%1\"")
+                              .arg(encodings.constFirst()));
+    }
     if (inputs.size() > 1) return UsageError(QStringLiteral("--compile takes one INPUT"));
     if (outputs.size() > 1) return UsageError(QStringLiteral("--output takes one OUTPUT"));
     if (!parser.positionalArguments().isEmpty())
@@ -269,7 +297,8 @@ int RunCommandLine(int argc, char* argv[]) {
                                        "opens no window")
                             .arg(parser.positionalArguments().constFirst()));
     return Compile(inputs.constFirst(),
-                   outputs.isEmpty() ? std::nullopt : std::optional<QString>(outputs.constFirst()));
+                   outputs.isEmpty() ? std::nullopt : std::optional<QString>(outputs.constFirst()),
+                   encoding);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillory: %s\n", e.what());
     return kFileFailure;

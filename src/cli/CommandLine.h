@@ -3,7 +3,8 @@
 namespace quillory {
 
 // True when the arguments name one of the command line's own options (--compile, --output,
-// --help, --version and their short forms) before any "--"; everything else is the window's.
+// --encoding, --help, --version and their short forms) before any "--"; everything else is the
+// window's.
 bool WantsCommandLine(int argc, char* argv[]);
 
 // Descriptors 0 to 2 that are closed when the program starts are held on /dev/null, so that no

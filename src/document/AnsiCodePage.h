@@ -36,6 +36,7 @@ class AnsiBytes {
 
  private:
   friend class AnsiBuilder;
+  friend class Utf8Builder;
   BufferPtr data_;
   std::size_t size_ = 0;
 };

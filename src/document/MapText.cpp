@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "MapTextLayout.h"
+#include "Utf8Builder.h"
 
 namespace quillory {
 
@@ -333,6 +334,15 @@ Text DateText(CalendarDate date, std::u16string_view separator) {
 Text CompileMapText(const MapInfo& info, std::u16string_view date, VersionNumbers version,
                     std::u16string_view homePage) {
   TextBuilder builder(ExpectedSize(info, date, homePage));
+  Compile(builder, info, date, version, homePage);
+  return builder.Finish();
+}
+
+AnsiText CompileUtf8MapText(const MapInfo& info, std::u16string_view date, VersionNumbers version,
+                            std::u16string_view homePage) {
+  // Most text takes a byte a character, as in the code page; other text makes the buffer grow.
+  Utf8Builder builder(kUtf8ByteOrderMark.size() + ExpectedSize(info, date, homePage));
+  builder.AppendAscii(kUtf8ByteOrderMark);
   Compile(builder, info, date, version, homePage);
   return builder.Finish();
 }

@@ -35,4 +35,14 @@ AnsiText CompileAnsiMapText(const MapInfo& info, std::u16string_view date, Versi
                             std::u16string_view homePage,
                             ReplacedPlaces places = ReplacedPlaces::NotKept);
 
+// The UTF-8 byte order mark that starts a map text file in UTF-8: no reader can take the file
+// for the code page.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// The same layout in UTF-8, after the byte order mark: every character as typed, the same bytes
+// as the code page's for ASCII text. A lone surrogate, which no encoding holds, becomes U+FFFD
+// and is listed in `replaced`.
+AnsiText CompileUtf8MapText(const MapInfo& info, std::u16string_view date, VersionNumbers version,
+                            std::u16string_view homePage);
+
 }  // namespace quillory

@@ -9,12 +9,13 @@
 #include "AnsiCodePage.h"
 #include "LargeBuffer.h"
 #include "MapInfo.h"
+#include "MapText.h"
 #include "MapTextReader.h"
 
 namespace quillory::reading {
 
 inline constexpr std::u16string_view kBreak = u"\r\n";
-inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+inline constexpr std::string_view kUtf8Mark = kUtf8ByteOrderMark;
 
 struct ByteFacts {
   bool nul = false;

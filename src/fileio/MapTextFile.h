@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MapInfo.h"
+#include "MapTextReader.h"
 
 namespace quillory {
 
@@ -21,7 +22,8 @@ struct WriteResult {
   bool ok = false;
   // On failure: names the path and the system's reason, ready to show to the user.
   QString message;
-  // Characters that the code page could not hold and that were written as '?'.
+  // Characters that the code page could not hold and that were written as '?' (in UTF-8: lone
+  // surrogates, written as U+FFFD).
   std::vector<char32_t> replaced;
   // On success: the file as this write left it.
   FileStamp stamp;
@@ -35,19 +37,21 @@ QString NotEnoughMemoryMessage();
 // `indent`.
 QString ReplacedCharacterLines(const std::vector<char32_t>& replaced, const QString& indent);
 
-// Compiles `info` for `date` with the program's version and home page, converts it to the code
-// page and writes it to `path`, durably: success is reported only once every byte and the new
-// name are on the disk.
+// Compiles `info` for `date` with the program's version and home page, in the code page (or in
+// UTF-8 after its byte order mark, every character kept) and writes it to `path`, durably:
+// success is reported only once every byte and the new name are on the disk.
 //
 // An existing file is replaced atomically, keeping its owner, group, mode bits and extended
 // attributes; where a replace cannot keep them (see the in-place rule in the source) the file is
 // rewritten in place and its old text is put back on a failure. A symbolic link is written
 // through to its target. Anything at `path` that is not a regular file is refused. On any failure
 // the old file keeps its bytes and no temporary file is left behind. Never throws.
-WriteResult WriteMapTextFile(const QString& path, const MapInfo& info, std::u16string_view date);
+WriteResult WriteMapTextFile(const QString& path, const MapInfo& info, std::u16string_view date,
+                             TextEncoding encoding = TextEncoding::Windows1252);
 // The same for a form that is not needed afterwards, such as a snapshot of the window: once
 // compiled, it is freed on another thread while the file is written.
-WriteResult WriteMapTextFile(const QString& path, MapInfo&& info, std::u16string_view date);
+WriteResult WriteMapTextFile(const QString& path, MapInfo&& info, std::u16string_view date,
+                             TextEncoding encoding = TextEncoding::Windows1252);
 
 // The same layout in UTF-8 after a byte order mark, every character kept as typed: what reading it
 // back gives is the form itself, whatever its script. Drafts of the form are kept so.

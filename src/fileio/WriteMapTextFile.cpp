@@ -361,10 +361,12 @@ namespace {
 // memory back on a thread of its own while the file is written: a form of many megabytes takes a
 // while to free.
 WriteResult CompileAndWrite(const QString& path, const MapInfo& info, std::u16string_view date,
-                            MapInfo* spent) {
+                            TextEncoding encoding, MapInfo* spent) {
   WriteResult result;
   try {
-    AnsiText ansi = CompileAnsiMapText(info, date, ProgramVersion, HomePageAddress);
+    AnsiText ansi = encoding == TextEncoding::Utf8
+                        ? CompileUtf8MapText(info, date, ProgramVersion, HomePageAddress)
+                        : CompileAnsiMapText(info, date, ProgramVersion, HomePageAddress);
     if (spent) {
       try {
         std::thread([form = std::move(*spent)] {}).detach();
@@ -390,28 +392,19 @@ WriteResult CompileAndWrite(const QString& path, const MapInfo& info, std::u16st
 
 }  // namespace
 
-WriteResult WriteMapTextFile(const QString& path, const MapInfo& info, std::u16string_view date) {
-  return CompileAndWrite(path, info, date, nullptr);
+WriteResult WriteMapTextFile(const QString& path, const MapInfo& info, std::u16string_view date,
+                             TextEncoding encoding) {
+  return CompileAndWrite(path, info, date, encoding, nullptr);
 }
 
-WriteResult WriteMapTextFile(const QString& path, MapInfo&& info, std::u16string_view date) {
-  return CompileAndWrite(path, info, date, &info);
+WriteResult WriteMapTextFile(const QString& path, MapInfo&& info, std::u16string_view date,
+                             TextEncoding encoding) {
+  return CompileAndWrite(path, info, date, encoding, &info);
 }
 
 WriteResult WriteUtf8MapTextFile(const QString& path, const MapInfo& info,
                                  std::u16string_view date) {
-  try {
-    const QByteArray text =
-        "\xEF\xBB\xBF" +
-        QString::fromStdU16String(CompileMapText(info, date, ProgramVersion, HomePageAddress))
-            .toUtf8();
-    return WriteFileBytes(
-        path, std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
-  } catch (const std::bad_alloc&) {
-    WriteResult result;
-    result.message = NotEnoughMemoryMessage();
-    return result;
-  }
+  return CompileAndWrite(path, info, date, TextEncoding::Utf8, nullptr);
 }
 
 WriteResult WriteFileBytes(const QString& path, std::string_view bytes) {

@@ -1,6 +1,7 @@
 #include "Messages.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
 
 namespace quillory {
@@ -28,6 +29,15 @@ void ShowInformation(QWidget* parent, const QString& text) {
   QMessageBox box(QMessageBox::Information, TitleFor(parent), text, QMessageBox::Ok, parent);
   box.setTextFormat(Qt::PlainText);
   box.exec();
+}
+
+bool ShowWarningOffering(QWidget* parent, const QString& text, const QString& offer) {
+  QMessageBox box(QMessageBox::Warning, TitleFor(parent), text, QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText);
+  QPushButton* taken = box.addButton(offer, QMessageBox::AcceptRole);
+  box.setDefaultButton(QMessageBox::Ok);
+  box.exec();
+  return box.clickedButton() == taken;
 }
 
 bool AskYesNo(QWidget* parent, const QString& text) {

@@ -11,6 +11,9 @@ namespace quillory {
 void ShowWarning(QWidget* parent, const QString& text);
 void ShowInformation(QWidget* parent, const QString& text);
 
+// A warning with OK (the default) and a second button, `offer`; true when the user takes the offer.
+bool ShowWarningOffering(QWidget* parent, const QString& text, const QString& offer);
+
 // A question with Yes and No, No the default; true for Yes.
 bool AskYesNo(QWidget* parent, const QString& text);
 

@@ -241,6 +241,15 @@ EntryList Entries(const QListWidget& list) {
   return entries;
 }
 
+// For a file written in UTF-8, where only a lone half of a surrogate pair can be replaced.
+QString ReplacedInUtf8Message(const QString& path, const std::vector<char32_t>& replaced) {
+  return QStringLiteral(
+             "The map text file \"%1\" was written, but these halves of surrogate pairs stand "
+             "alone, which no encoding can hold, so each of them was written as U+FFFD:\n")
+             .arg(path) +
+         ReplacedCharacterLines(replaced, QString());
+}
+
 QString ReplacedCharactersMessage(const QString& path, const std::vector<char32_t>& replaced) {
   return QStringLiteral(
              "The map text file \"%1\" was written, but the file's code page cannot "
@@ -940,14 +949,12 @@ void frmMain::OpenMapTextFile(const QString& path) {
   LetFormGo(name);
   lastUsedFile_ = file.absoluteFilePath();
   newMap_ = false;
-  // A file of the program's own layout and code page is what Compile writes back; a readme
-  // filled in by hand (or one in UTF-8, which a compile would not keep) is replaced only through
-  // Save As, after its question.
-  const bool ownFile =
-      result.report.programLayout && result.report.encoding == TextEncoding::Windows1252;
+  // A file of the program's own layout is what Compile writes back, in its own encoding; a
+  // readme filled in by hand is replaced only through Save As, after its question.
+  const bool ownFile = result.report.programLayout;
   nameFromMapFile_ = !ownFile;
   if (ownFile) {
-    SetCompileTarget(lastUsedFile_);
+    SetCompileTarget(lastUsedFile_, result.report.encoding);
     lastWritten_ = CurrentStamp(lastUsedFile_);
   } else {
     SetCompileTarget(QString());
@@ -1000,7 +1007,9 @@ void frmMain::CompileAs() {
     cmdSave->setEnabled(false);
     return;
   }
-  SetCompileTarget(*name);
+  // The encoding belongs to the file: another name is written in the code page until the user
+  // chooses otherwise for it.
+  SetCompileTarget(*name, *name == lastFileName_ ? encoding_ : TextEncoding::Windows1252);
   // The dialog has asked before an existing file is replaced.
   lastWritten_.reset();
   newMap_ = false;
@@ -1019,8 +1028,9 @@ void frmMain::CompileToLastFile() {
   WriteLastFile();
 }
 
-void frmMain::SetCompileTarget(const QString& path) {
+void frmMain::SetCompileTarget(const QString& path, TextEncoding encoding) {
   lastFileName_ = path;
+  encoding_ = path.isEmpty() ? TextEncoding::Windows1252 : encoding;
   lastWritten_.reset();
   cmdSave->setEnabled(!path.isEmpty());
   UpdateTitle();
@@ -1106,7 +1116,7 @@ void frmMain::WriteLastFile() {
   try {
     // The snapshot copies every field, which can take more memory than there is.
     written = Snapshot();
-    result = WriteMapTextFile(lastFileName_, *written, TodayText());
+    result = WriteMapTextFile(lastFileName_, *written, TodayText(), encoding_);
   } catch (const std::bad_alloc&) {
     result = WriteResult();
     result.message = NotEnoughMemoryMessage();
@@ -1131,8 +1141,18 @@ void frmMain::WriteLastFile() {
     SaveDraft();
   }
   ShowHint(WroteHint(lastFileName_, result.stamp.size));
-  if (!result.replaced.empty())
-    ShowWarning(this, ReplacedCharactersMessage(lastFileName_, result.replaced));
+  if (!result.replaced.empty()) {
+    if (encoding_ == TextEncoding::Utf8) {
+      ShowWarning(this, ReplacedInUtf8Message(lastFileName_, result.replaced));
+    } else if (ShowWarningOffering(this, ReplacedCharactersMessage(lastFileName_, result.replaced),
+                                   QStringLiteral("Write UTF-8 instead"))) {
+      // Written again at once, and from now on, in UTF-8, which holds every character.
+      encoding_ = TextEncoding::Utf8;
+      UpdateTitle();
+      WriteLastFile();
+      return;
+    }
+  }
   if (chkDisplay->isChecked()) OpenWithShell(lastFileName_, this);
 }
 
@@ -1208,6 +1228,8 @@ QJsonObject frmMain::FileState() const {
       {QStringLiteral("newMap"), newMap_},
       {QStringLiteral("lastUsed"), lastUsedFile_},
       {QStringLiteral("nameFromMapFile"), nameFromMapFile_},
+      {QStringLiteral("encoding"),
+       encoding_ == TextEncoding::Utf8 ? QStringLiteral("utf-8") : QStringLiteral("windows-1252")},
   };
   // As text: a double cannot hold every nanosecond.
   if (lastWritten_) {
@@ -1218,7 +1240,10 @@ QJsonObject frmMain::FileState() const {
 }
 
 void frmMain::TakeFileState(const QJsonObject& state) {
-  SetCompileTarget(state.value(QStringLiteral("compileTo")).toString());
+  SetCompileTarget(state.value(QStringLiteral("compileTo")).toString(),
+                   state.value(QStringLiteral("encoding")).toString() == QLatin1String("utf-8")
+                       ? TextEncoding::Utf8
+                       : TextEncoding::Windows1252);
   newMap_ = !lastFileName_.isEmpty() && state.value(QStringLiteral("newMap")).toBool();
   lastUsedFile_ = state.value(QStringLiteral("lastUsed")).toString();
   nameFromMapFile_ = state.value(QStringLiteral("nameFromMapFile")).toBool();
@@ -1276,7 +1301,9 @@ void frmMain::UpdateTitle() {
     if (isWindowModified()) setWindowModified(false);
     return;
   }
-  setWindowTitle(QFileInfo(lastFileName_).fileName() + QStringLiteral("[*] - ") + program);
+  setWindowTitle(QFileInfo(lastFileName_).fileName() + QStringLiteral("[*]") +
+                 (encoding_ == TextEncoding::Utf8 ? QStringLiteral(" (UTF-8)") : QString()) +
+                 QStringLiteral(" - ") + program);
   if (isWindowModified() != (newMap_ || changed_)) setWindowModified(newMap_ || changed_);
 }
 

@@ -136,7 +136,7 @@ class frmMain : public QWidget {
   // What the window knows of its files, as a draft keeps it.
   QJsonObject FileState() const;
   void TakeFileState(const QJsonObject& state);
-  void SetCompileTarget(const QString& path);
+  void SetCompileTarget(const QString& path, TextEncoding encoding = TextEncoding::Windows1252);
   // The title names the file Compile writes to, with a mark while the form holds changes that no
   // file has.
   void UpdateTitle();
@@ -181,6 +181,9 @@ class frmMain : public QWidget {
   // Save As suggests a name from Map Filename rather than lastUsedFile_'s: after New, and after
   // opening a readme filled in by hand, which Compile does not write over.
   bool nameFromMapFile_ = false;
+  // How Compile writes LastFileName: in the code page, or in UTF-8 once the user chose it for
+  // that file or it was opened in UTF-8.
+  TextEncoding encoding_ = TextEncoding::Windows1252;
   // New made the form and nothing has been written since: the first Compile asks before it
   // writes the new map over the last one's file.
   bool newMap_ = false;

@@ -131,6 +131,33 @@ TEST_F(CommandLine, WritesTheCompiledFormToOutputOrStandardOutput) {
   EXPECT_EQ(Bytes("in.txt"), expected);
 }
 
+// --encoding utf-8 writes the same layout in UTF-8, to a file and to standard output, every
+// character kept; windows-1252 is the default.
+TEST_F(CommandLine, WritesUtf8OnRequest) {
+  MapInfo form = ReadMapText(OwnFile()).info;
+  form.Title = u"\u0141\u00f3d\u017a Nights \U0001F319";
+  const std::string input =
+      CompileUtf8MapText(form, u"01/02/2003", ProgramVersion, HomePageAddress).bytes;
+  Put("utf8.txt", input);
+  const std::string expected =
+      CompileUtf8MapText(form, kEpochDate, ProgramVersion, HomePageAddress).bytes;
+  for (const char* name : {"utf-8", "UTF-8"}) {
+    const Outcome written =
+        Quillory({"--compile", "utf8.txt", "--output", "out.txt", "--encoding", name}, kEpoch);
+    EXPECT_EQ(written.exitCode, 0) << written.err.toStdString();
+    EXPECT_EQ(written.err, "");
+    EXPECT_EQ(Bytes("out.txt"), expected);
+  }
+  const Outcome printed = Quillory({"--compile", "utf8.txt", "--encoding=utf-8"}, kEpoch);
+  EXPECT_EQ(printed.out.toStdString(), expected);
+  const Outcome codePage =
+      Quillory({"--compile", "utf8.txt", "--encoding", "windows-1252"}, kEpoch);
+  EXPECT_EQ(
+      codePage.out.toStdString(),
+      std::string(CompileAnsiMapText(form, kEpochDate, ProgramVersion, HomePageAddress).bytes));
+  EXPECT_TRUE(codePage.err.contains("U+0141")) << codePage.err.toStdString();
+}
+
 TEST_F(CommandLine, TouchesNoDraftOfTheWindow) {
   const QString drafts = Path(QStringLiteral("state/quillory/drafts"));
   ASSERT_TRUE(QDir().mkpath(drafts));
@@ -247,6 +274,16 @@ INSTANTIATE_TEST_SUITE_P(
                 kEpoch,
                 1,
                 {"\"nodir/out.txt\"", "No such file or directory"}},
+        Failure{"UnknownEncoding",
+                {"--compile", "in.txt", "--encoding", "latin-9"},
+                kEpoch,
+                2,
+                {"--encoding takes windows-1252 or utf-8, not \"latin-9\""}},
+        Failure{"EncodingWithoutCompile",
+                {"--encoding", "utf-8"},
+                kEpoch,
+                2,
+                {"--encoding needs --compile INPUT"}},
         Failure{"UnknownOption",
                 {"--compile", "in.txt", "--output", "out.txt", "--bogus"},
                 kEpoch,

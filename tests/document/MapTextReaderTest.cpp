@@ -537,5 +537,33 @@ TEST(ReadMapText, AnyBytesGiveAForm) {
   EXPECT_EQ(partial.info.Credits, form.Credits);
 }
 
+// A file of the program's layout in UTF-8 reads back as UTF-8, field for field, and compiles to
+// the same bytes again; there every character is kept, those the code page lacks included.
+TEST_P(ReadMapTextRoundTrip, Utf8FileReadsBackTheSameForm) {
+  MapInfo form;
+  GetParam().fill(form);
+  const std::string bytes = CompileUtf8MapText(form, kDate, ProgramVersion, kHomePage).bytes;
+  const ReadResult read = ReadMapText(bytes);
+  EXPECT_TRUE(read.report.programLayout);
+  EXPECT_EQ(read.report.encoding, TextEncoding::Utf8);
+  EXPECT_TRUE(read.report.linesMovedToNotes.empty());
+  EXPECT_EQ(std::string(CompileUtf8MapText(read.info, kDate, ProgramVersion, kHomePage).bytes),
+            bytes);
+  if (GetParam().unique) {
+    EXPECT_EQ(read.info, AsWritten(form));
+  }
+}
+
+TEST(ReadMapText, Utf8FileKeepsWhatTheCodePageCannotHold) {
+  MapInfo form;
+  FillEveryField(form);
+  form.Title = u"\u0141\u00f3d\u017a Nights \U0001F319";
+  form.Author = u"\u0414\u043c\u0438\u0442\u0440\u0438\u0439";
+  form.Credits = {u"\u65e5\u672c", u"\u2192 x"};
+  const ReadResult read =
+      ReadMapText(std::string(CompileUtf8MapText(form, kDate, ProgramVersion, kHomePage).bytes));
+  EXPECT_EQ(read.info, form);
+}
+
 }  // namespace
 }  // namespace quillory

@@ -433,5 +433,80 @@ TEST(VersionAndDate, DatesAreAlwaysTwoTwoAndFourDigits) {
   }
 }
 
+// UTF-8 one character at a time, a lone surrogate as U+FFFD: the reference the one-pass UTF-8
+// compile is held to.
+std::string ReferenceUtf8(const Text& text, std::vector<char32_t>* replaced) {
+  std::string out(kUtf8ByteOrderMark);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      if (std::find(replaced->begin(), replaced->end(), c) == replaced->end())
+        replaced->push_back(c);
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Every kind of character at every position of values of many lengths, in a labelled line, a
+// description, a list and the notes: the same bytes as the compile's text encoded one character
+// at a time, and the same lone surrogates listed.
+TEST(CompileUtf8MapText, EqualsCompilingThenEncoding) {
+  const std::vector<Text> others = {u"\r",
+                                    u"\n",
+                                    u"\u00e9",
+                                    u"\u20ac",
+                                    u"\u4e00",
+                                    u"\U0001F600",
+                                    Text(1, char16_t(0xD83D)),
+                                    Text(1, char16_t(0xDE00)),
+                                    Text(1, u'\0'),
+                                    u"\u007f",
+                                    u"\u0080"};
+  MapInfo info;
+  for (std::size_t length = 0; length <= 13; ++length) {
+    const Text base(length, u'a');
+    for (std::size_t at = 0; at <= length; ++at) {
+      for (const Text& other : others) {
+        const Text value = base.substr(0, at) + other + base.substr(at);
+        info.Title = value;
+        info.Description = value + u"\r\n" + value;
+        info.Credits = {value, value};
+        info.Notes = value;
+        const AnsiText utf8 = CompileUtf8MapText(info, kDate, ProgramVersion, kHomePage);
+        std::vector<char32_t> replaced;
+        const std::string expected =
+            ReferenceUtf8(CompileMapText(info, kDate, ProgramVersion, kHomePage), &replaced);
+        ASSERT_EQ(std::string(utf8.bytes), expected) << "length " << length << ", at " << at;
+        ASSERT_EQ(utf8.replaced, replaced);
+      }
+    }
+  }
+  // ASCII alone gives the code page's own bytes after the mark.
+  MapInfo plain;
+  plain.Title = u"Castle";
+  EXPECT_EQ(std::string(CompileUtf8MapText(plain, kDate, ProgramVersion, kHomePage).bytes),
+            std::string(kUtf8ByteOrderMark) +
+                std::string(CompileAnsiMapText(plain, kDate, ProgramVersion, kHomePage).bytes));
+}
+
 }  // namespace
 }  // namespace quillory

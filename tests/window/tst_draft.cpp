@@ -97,7 +97,6 @@ class DraftTest : public QObject {
 
  private slots:
   void compileWritesTheFileTheFormCameFrom();
-  void aReadmeIsReplacedOnlyThroughSaveAs_data();
   void aReadmeIsReplacedOnlyThroughSaveAs();
   void draftRestoresEveryFieldAndTheFileCompileWrites_data();
   void draftRestoresEveryFieldAndTheFileCompileWrites();
@@ -150,19 +149,8 @@ void DraftTest::compileWritesTheFileTheFormCameFrom() {
   QCOMPARE(Contents(c), QByteArray("someone else's text, and longer than before\r\n"));
 }
 
-void DraftTest::aReadmeIsReplacedOnlyThroughSaveAs_data() {
-  QTest::addColumn<QByteArray>("bytes");
-  QTest::newRow("filled in by hand")
-      << QByteArray("Title : Hand made\nFilename : castle.bsp\nAuthor : Jo\n");
-  // The program's layout in UTF-8, which a compile in the code page would not keep.
-  MapInfo utf8;
-  utf8.Title = u"Hand made";
-  utf8.Filename = u"castle.bsp";
-  QTest::newRow("the program's layout in UTF-8") << "\xEF\xBB\xBF" + Compiled(utf8);
-}
-
 void DraftTest::aReadmeIsReplacedOnlyThroughSaveAs() {
-  QFETCH(QByteArray, bytes);
+  const QByteArray bytes = "Title : Hand made\nFilename : castle.bsp\nAuthor : Jo\n";
   QTemporaryDir compiledIn;
   QTemporaryDir readmeIn;
   const QString earlier = compiledIn.filePath(QStringLiteral("earlier.txt"));

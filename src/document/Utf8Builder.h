@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "AnsiCodePage.h"
+
+namespace quillory {
+
+// Builds UTF-8 text from many pieces straight into one buffer, with the same calls as
+// AnsiBuilder, so a file can be compiled into UTF-8 in one pass. Every character is written as it
+// is; a lone surrogate, which no encoding holds, becomes U+FFFD and is listed in `replaced`.
+class Utf8Builder {
+ public:
+  // `expectedBytes` is a guess; the buffer grows past it when needed.
+  explicit Utf8Builder(std::size_t expectedBytes);
+
+  // Bytes written as they are: ASCII text, or the byte order mark.
+  void AppendAscii(std::string_view bytes);
+  void Append(std::u16string_view text);
+  // `label` left-aligned in `width` spaces, then ": ", `value` and CR LF.
+  void AppendLabelledLine(std::string_view label, std::size_t width, std::u16string_view value);
+  // Appends the pieces with `separator` between each two.
+  void AppendJoined(const std::vector<std::u16string>& pieces, std::string_view separator);
+  // Appends `text` with `lineBreak` written in place of each CR LF pair in it.
+  void AppendReplacingLineBreaks(std::u16string_view text, std::string_view lineBreak);
+
+  // The bytes, and the lone surrogates that became U+FFFD, each once, in order.
+  AnsiText Finish();
+
+ private:
+  void Room(std::size_t bytes) {
+    if (static_cast<std::size_t>(end_ - next_) < bytes) Grow(bytes);
+  }
+  void Grow(std::size_t bytes);
+  void Replaced(char32_t c);
+
+  AnsiText text_;
+  char* next_;
+  char* end_;
+};
+
+}  // namespace quillory
