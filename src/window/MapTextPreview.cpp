@@ -268,7 +268,9 @@ bool MapTextPreview::PatchDescription() {
   const int hi = std::min(dirtyLast_, count - 1);
   // The last block of the last compile's that changed.
   const int hiBefore = hi - (count - baseBlockCount_);
-  if (!blocksAreLines_ || lo < 0 || hiBefore < lo || hi - lo > kMostPatchedBlocks) return false;
+  if (!blocksAreLines_ || text_->IsUtf8() || form_.Encoding() != TextEncoding::Windows1252 ||
+      lo < 0 || hiBefore < lo || hi - lo > kMostPatchedBlocks)
+    return false;
   const bool endsInEmptyBlock = EndsInEmptyBlock(document);
   const int linesBefore = WrittenLines(baseBlockCount_, baseEndsInEmptyBlock_);
   const int lines = WrittenLines(count, endsInEmptyBlock);
@@ -349,15 +351,20 @@ void MapTextPreview::Recompile() {
   ++wholeCompiles_;
   try {
     AnsiText compiled;
+    bool utf8 = false;
     {
       // The form's copy goes as soon as the file is compiled: the preview keeps the bytes alone.
       const MapInfo info = form_.Snapshot();
-      compiled = CompileAnsiMapText(info, TodayText(), ProgramVersion, HomePageAddress,
-                                    ReplacedPlaces::Kept);
+      utf8 = form_.Encoding() == TextEncoding::Utf8;
+      compiled = utf8 ? CompileUtf8MapText(info, TodayText(), ProgramVersion, HomePageAddress)
+                      : CompileAnsiMapText(info, TodayText(), ProgramVersion, HomePageAddress,
+                                           ReplacedPlaces::Kept);
       sources_ = MapLineSources(info);
-      hints_ = ReleaseHints(info, compiled.replaced.size());
+      // UTF-8 holds every character: nothing is written as '?'.
+      hints_ = ReleaseHints(info, utf8 ? 0 : compiled.replaced.size());
     }
-    text_->SetText(std::move(compiled));
+    text_->SetText(std::move(compiled),
+                   utf8 ? PreviewText::Encoding::Utf8 : PreviewText::Encoding::CodePage);
     TakeDescriptionBase();
   } catch (const std::bad_alloc&) {
     hints_.clear();

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <utility>
 
+#include "MapText.h"
 #include "MapTextLines.h"
 
 namespace quillory {
@@ -191,7 +192,7 @@ qreal PreviewText::TextLeft() const {
   return std::round(CharWidth() / 2) - horizontalScrollBar()->value();
 }
 
-void PreviewText::SetText(AnsiText text) {
+void PreviewText::SetText(AnsiText text, Encoding encoding) {
   const bool tell = QAccessible::isActive();
   // What changed, for a screen reader: the bytes between the common start and end.
   std::size_t prefix = 0;
@@ -217,7 +218,10 @@ void PreviewText::SetText(AnsiText text) {
     removed = Decoded(prefix, was.size() - suffix);
   }
   text_ = std::move(text);
+  utf8_ = encoding == Encoding::Utf8;
   lineStarts_ = IndexLineStarts(text_.bytes);
+  if (utf8_ && std::string_view(text_.bytes).starts_with(kUtf8ByteOrderMark))
+    lineStarts_.front() = kUtf8ByteOrderMark.size();
   longestLine_ = 0;
   for (int line = 0; line < LineCount(); ++line)
     longestLine_ = std::max(longestLine_, LineEnd(line) - LineStart(line));
@@ -236,6 +240,7 @@ std::size_t PreviewText::LineEnd(int line) const {
 }
 
 QString PreviewText::Decoded(std::size_t from, std::size_t to) const {
+  if (utf8_) return QString::fromUtf8(text_.bytes.data() + from, static_cast<qsizetype>(to - from));
   QString decoded(static_cast<qsizetype>(to - from), Qt::Uninitialized);
   FromAnsiCodePage(std::string_view(text_.bytes).substr(from, to - from),
                    reinterpret_cast<char16_t*>(decoded.data()));
@@ -243,6 +248,15 @@ QString PreviewText::Decoded(std::size_t from, std::size_t to) const {
 }
 
 QString PreviewText::LineText(int line) const { return Decoded(LineStart(line), LineEnd(line)); }
+
+QString PreviewText::Columns(int line, std::size_t first, std::size_t count) const {
+  // A UTF-8 line is read whole to find its columns; in the code page a column is a byte.
+  if (utf8_)
+    return LineText(line).mid(static_cast<qsizetype>(first), static_cast<qsizetype>(count));
+  const std::size_t start = LineStart(line) + first;
+  const std::size_t end = LineEnd(line);
+  return start >= end ? QString() : Decoded(start, std::min(end, start + count));
+}
 
 void PreviewText::SetCursor(int line, int column) {
   if (line == cursorLine_ && column == cursorColumn_) return;
@@ -277,7 +291,7 @@ std::vector<ReplacedPlace>::const_iterator PreviewText::PlaceFrom(std::size_t of
 }
 
 char32_t PreviewText::ReplacedAt(int line, int column) const {
-  if (line < 0 || line >= LineCount() || column < 0) return 0;
+  if (utf8_ || line < 0 || line >= LineCount() || column < 0) return 0;
   const std::size_t offset = LineStart(line) + static_cast<std::size_t>(column);
   if (offset >= LineEnd(line)) return 0;
   const auto place = PlaceFrom(offset);
@@ -384,10 +398,9 @@ void PreviewText::paintEvent(QPaintEvent*) {
     // Only what can show: the columns in view.
     const auto firstColumn =
         static_cast<std::size_t>(std::max(0, static_cast<int>(-TextLeft() / w)));
-    if (start + firstColumn >= end) continue;
-    const std::size_t columns =
-        std::min(end - start - firstColumn, static_cast<std::size_t>(viewport()->width() / w + 2));
-    const QString shown = Drawn(Decoded(start + firstColumn, start + firstColumn + columns));
+    const QString shown =
+        Drawn(Columns(line, firstColumn, static_cast<std::size_t>(viewport()->width() / w + 2)));
+    if (shown.isEmpty()) continue;
     const qreal baseline = top + metrics.ascent();
     if (std::all_of(shown.begin(), shown.end(), [](QChar c) { return c.unicode() < 0x100; })) {
       painter.drawText(QPointF(ColumnX(static_cast<int>(firstColumn)), baseline), shown);

@@ -22,8 +22,11 @@ class PreviewText : public QAbstractScrollArea {
   explicit PreviewText(QWidget* parent = nullptr);
   ~PreviewText() override;
 
-  // Shows `text` (its places kept) in place of what was shown; the view stays where it was.
-  void SetText(AnsiText text);
+  enum class Encoding { CodePage, Utf8 };
+  // Shows `text` (its places kept, in the code page) in place of what was shown; the view stays
+  // where it was. A UTF-8 file's byte order mark is not shown.
+  void SetText(AnsiText text, Encoding encoding = Encoding::CodePage);
+  bool IsUtf8() const { return utf8_; }
 
   const AnsiBytes& Bytes() const { return text_.bytes; }
   const std::vector<ReplacedPlace>& Places() const { return text_.places; }
@@ -34,7 +37,7 @@ class PreviewText : public QAbstractScrollArea {
   // Where line `line` starts and ends in the bytes, its CR LF not included.
   std::size_t LineStart(int line) const { return lineStarts_[static_cast<std::size_t>(line)]; }
   std::size_t LineEnd(int line) const;
-  // The text of bytes [from, to), one character per byte.
+  // The text of bytes [from, to): one character per byte in the code page.
   QString Decoded(std::size_t from, std::size_t to) const;
 
   // The form's cursor, at 0-based `line` and `column` of the file; a line of -1 for none.
@@ -75,12 +78,15 @@ class PreviewText : public QAbstractScrollArea {
   // The left edge of column 0, in the viewport.
   qreal TextLeft() const;
   qreal ColumnX(int column) const { return TextLeft() + column * CharWidth(); }
+  // `count` columns of line `line` from column `first` on, as they read.
+  QString Columns(int line, std::size_t first, std::size_t count) const;
   // The first place at or after byte `offset`.
   std::vector<ReplacedPlace>::const_iterator PlaceFrom(std::size_t offset) const;
 
   AnsiText text_;
   std::vector<std::size_t> lineStarts_;
   std::size_t longestLine_ = 0;
+  bool utf8_ = false;
   int cursorLine_ = -1;
   int cursorColumn_ = 0;
   QWidget* ruler_;

@@ -1034,6 +1034,8 @@ void frmMain::SetCompileTarget(const QString& path, TextEncoding encoding) {
   lastWritten_.reset();
   cmdSave->setEnabled(!path.isEmpty());
   UpdateTitle();
+  // The preview shows the file in the encoding Compile writes.
+  if (preview_) preview_->FormChanged();
 }
 
 bool frmMain::MayReplaceLastFile() {
@@ -1149,6 +1151,7 @@ void frmMain::WriteLastFile() {
       // Written again at once, and from now on, in UTF-8, which holds every character.
       encoding_ = TextEncoding::Utf8;
       UpdateTitle();
+      if (preview_) preview_->FormChanged();
       WriteLastFile();
       return;
     }

@@ -47,6 +47,8 @@ class frmMain : public QWidget {
   // The file Compile writes to: the one a Save As chose, or a file of the program's own layout
   // that was opened; empty when there is none.
   const QString& LastFileName() const { return lastFileName_; }
+  // The encoding Compile writes that file in.
+  TextEncoding Encoding() const { return encoding_; }
 
   // From now on the form is kept as a draft in `folder` (FormDraft::DefaultFolder() for the
   // program) whenever it holds changes that no file has: within two seconds of a change, and at

@@ -80,6 +80,7 @@ class PreviewTest : public QObject {
   void initTestCase();
   void showsExactlyTheFileCompileWrites_data();
   void showsExactlyTheFileCompileWrites();
+  void showsTheFileInUtf8WhenCompileWritesUtf8();
   void followsEveryChange();
   void typingInTheDescriptionKeepsTheBytesExact();
   void clickOnALineFocusesItsControl_data();
@@ -124,6 +125,39 @@ void PreviewTest::showsExactlyTheFileCompileWrites() {
   QCOMPARE(QByteArray(preview->Text()->Bytes().data(),
                       static_cast<qsizetype>(preview->Text()->Bytes().size())),
            written);
+}
+
+void PreviewTest::showsTheFileInUtf8WhenCompileWritesUtf8() {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("map.txt"));
+  quillory::MapInfo form = quillory::testsupport::FilledForm();
+  form.Title = u"\u65e5\u672c Keep";
+  form.Description = u"\u2192 first\r\nsecond \U0001F600 line";
+  const std::string utf8 =
+      std::string(quillory::CompileUtf8MapText(form, u"01/02/2003", quillory::ProgramVersion,
+                                               quillory::HomePageAddress)
+                      .bytes);
+  WriteFile(path, QByteArray::fromStdString(utf8));
+  ShownWindow win;
+  win.w.OpenMapTextFile(path);
+  QCOMPARE(win.w.Encoding(), quillory::TextEncoding::Utf8);
+  MapTextPreview* preview = OpenPreview(win);
+  PreviewText& text = *preview->Text();
+  const int title = LineStartingWith(text, QStringLiteral("Title"));
+  QCOMPARE(text.LineText(title).mid(31), QStringLiteral("\u65e5\u672c Keep"));
+  QCOMPARE(text.ReplacedAt(title, 31), char32_t{0});
+  QVERIFY(preview->Hints().empty());
+  // Typed in the description, compiled whole in UTF-8 again.
+  win.Type("txtDesc", QStringLiteral("\u0416"));
+  const int description = LineStartingWith(text, QStringLiteral("Description"));
+  QTRY_VERIFY(text.LineText(description + 1).endsWith(QStringLiteral("line\u0416")));
+  win.Click("cmdSave");
+  const QByteArray written = Contents(path);
+  QVERIFY(written.startsWith("\xEF\xBB\xBF"));
+  QString all;
+  for (int line = 0; line < text.LineCount(); ++line)
+    all += (line == 0 ? QString() : QStringLiteral("\r\n")) + text.LineText(line);
+  QCOMPARE(QByteArray("\xEF\xBB\xBF") + all.toUtf8(), written);
 }
 
 void PreviewTest::followsEveryChange() {
