@@ -36,6 +36,11 @@ AnsiBytes Compile(const MapInfo& info) {
   return std::move(CompileAnsiMapText(info, kDate, ProgramVersion, kHomePage).bytes);
 }
 
+// The file in UTF-8, every character kept, as Compile writes it once the user chose UTF-8.
+AnsiBytes CompileUtf8(const MapInfo& info) {
+  return std::move(CompileUtf8MapText(info, kDate, ProgramVersion, kHomePage).bytes);
+}
+
 // The same bytes by way of the UTF-16 text, for comparison.
 AnsiBytes CompileThenConvert(const MapInfo& info) {
   return std::move(ToAnsiCodePage(CompileMapText(info, kDate, ProgramVersion, kHomePage)).bytes);
@@ -192,9 +197,9 @@ void Gather(benchmark::State& state, const Case& c) {
 class CompileSummary : public SummaryReporter {
  public:
   void PrintSummary(const std::vector<Case>& cases) const {
-    std::printf("\n%-20s %12s %11s %11s %12s %10s %10s %10s %10s %10s\n", "case", "output bytes",
-                "one pass", "plain copy", "pass / copy", "two steps", "narrowing", "checking",
-                "gathering", "layout");
+    std::printf("\n%-20s %12s %11s %11s %12s %10s %10s %10s %10s %10s %10s\n", "case",
+                "output bytes", "one pass", "plain copy", "pass / copy", "two steps", "narrowing",
+                "checking", "gathering", "UTF-8", "layout");
     // The fixed part of every file: a fresh form's compile, the same in every case.
     const double layout = CpuSecondsOf("compile/" + std::string(kFreshForm));
     std::vector<Goal> goals;
@@ -206,7 +211,7 @@ class CompileSummary : public SummaryReporter {
       std::printf("%-20s %12zu %6.0f MB/s %6.0f MB/s %11.2fx", c.name.c_str(), c.outputBytes,
                   bytes / onePass / 1e6, bytes / copy / 1e6, onePass / copy);
       // The other columns, as multiples of the copy too.
-      for (const char* other : {"twosteps/", "narrow/", "check/", "gather/"}) {
+      for (const char* other : {"twosteps/", "narrow/", "check/", "gather/", "utf8/"}) {
         if (const double seconds = CpuSecondsOf(other + c.name); seconds > 0)
           std::printf(" %9.2fx", seconds / copy);
         else
@@ -214,8 +219,10 @@ class CompileSummary : public SummaryReporter {
       }
       if (layout > 0 && c.name != kFreshForm) std::printf(" %9.2fx", layout / copy);
       std::printf("\n");
-      if (c.name != kFreshForm)
-        goals.push_back({"compile vs plain copy, " + c.name, onePass / copy, kGoal});
+      if (c.name == kFreshForm) continue;
+      goals.push_back({"compile vs plain copy, " + c.name, onePass / copy, kGoal});
+      if (const double utf8 = CpuSecondsOf("utf8/" + c.name); utf8 > 0)
+        goals.push_back({"UTF-8 compile vs plain copy, " + c.name, utf8 / copy, kGoal});
     }
     PrintGoalLines(goals);
   }
@@ -239,6 +246,7 @@ int main(int argc, char** argv) {
   for (const Case& c : cases) {
     add("compile/" + c.name, [&c](benchmark::State& s) { CompileCase<Compile>(s, c); });
     add("twosteps/" + c.name, [&c](benchmark::State& s) { CompileCase<CompileThenConvert>(s, c); });
+    add("utf8/" + c.name, [&c](benchmark::State& s) { CompileCase<CompileUtf8>(s, c); });
     add("copy/" + c.name, [&c](benchmark::State& s) { PlainCopy(s, c); });
     add("narrow/" + c.name, [&c](benchmark::State& s) { Narrow(s, c); });
     add("check/" + c.name, [&c](benchmark::State& s) { Check(s, c); });

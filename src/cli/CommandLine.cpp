@@ -36,9 +36,6 @@ namespace {
 
 enum ExitStatus : int { kSuccess = 0, kFileFailure = 1, kUsageError = 2 };
 
-// Enough to see what happened; a file in another script could list hundreds.
-constexpr std::size_t kShown = 20;
-
 const QString kStandardOutput = QStringLiteral("standard output");
 
 // Standard output was closed when the program started.
@@ -87,7 +84,9 @@ QString ReplacedCharactersMessage(const QString& target, const std::vector<char3
          ReplacedCharacterLines(replaced, QStringLiteral("  "));
 }
 
-QString MovedLinesMessage(const QString& input, const std::vector<Text>& lines) {
+// Every moved line with its line number, so that a script's log says where each one was.
+QString MovedLinesMessage(const QString& input, const ReadReport& report) {
+  const std::vector<Text>& lines = report.linesMovedToNotes;
   QString message = lines.size() == 1
                         ? QStringLiteral(
                               "%1: 1 line went into no field and was added at the end "
@@ -98,10 +97,9 @@ QString MovedLinesMessage(const QString& input, const std::vector<Text>& lines) 
                               "end of the notes:")
                               .arg(Quoted(input))
                               .arg(lines.size());
-  for (std::size_t i = 0; i < lines.size() && i < kShown; ++i)
-    message += QStringLiteral("\n  ") + QString::fromStdU16String(lines[i]);
-  if (lines.size() > kShown)
-    message += QStringLiteral("\n  ... and %1 more").arg(lines.size() - kShown);
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    message += QStringLiteral("\n  line %1: ").arg(report.movedLineNumbers[i]) +
+               QString::fromStdU16String(lines[i]);
   return message;
 }
 
@@ -182,8 +180,7 @@ int Compile(const QString& input, const std::optional<QString>& output, TextEnco
     PrintError(read.message);
     return kFileFailure;
   }
-  if (!read.report.linesMovedToNotes.empty())
-    PrintError(MovedLinesMessage(input, read.report.linesMovedToNotes));
+  if (!read.report.linesMovedToNotes.empty()) PrintError(MovedLinesMessage(input, read.report));
 
   return output ? WriteFile(*output, read.info, *date, encoding)
                 : WriteStandardOutput(read.info, *date, encoding);

@@ -14,7 +14,7 @@ using reading::ByteFacts;
 using reading::Decoder;
 using reading::kUtf8Mark;
 
-ReadResult ReadMapText(std::string_view bytes) {
+ReadResult ReadMapText(std::string_view bytes, bool markdown) {
   ReadResult result;
   ReadReport& report = result.report;
   result.info.Legal.clear();
@@ -43,7 +43,7 @@ ReadResult ReadMapText(std::string_view bytes) {
     programLayout.Fill(decode, result.info);
     return result;
   }
-  reading::ReadTemplate(decode(body), result);
+  reading::ReadTemplate(decode(body), result, markdown);
   return result;
 }
 

@@ -18,6 +18,9 @@ struct ReadReport {
 
   // Lines that went into no field, in the order of the file; they were appended to the notes.
   std::vector<Text> linesMovedToNotes;
+  // Where each of those lines stands in the file, counting from 1, one for each; a CR LF, a lone
+  // LF and a lone CR each end a line.
+  std::vector<std::size_t> movedLineNumbers;
   // The labels of the first few of those lines that carried one ("Difficulty Settings").
   std::vector<Text> unknownLabels;
   // The bytes hold a NUL: not a text file. The form is still read from the rest.
@@ -41,6 +44,9 @@ struct ReadResult {
 // least one sequence beyond ASCII; Windows-1252 otherwise. One exception keeps the program's own
 // files exact: bytes laid out exactly as a compile writes them, holding only bytes a compile can
 // write, are Windows-1252 even when they happen to be valid UTF-8.
-ReadResult ReadMapText(std::string_view bytes);
+//
+// A Markdown readme (`markdown`, as for a .md file, or text that plainly is Markdown) is read as
+// the text it shows: its headings, emphasis, "<br>" and link syntax reach no field.
+ReadResult ReadMapText(std::string_view bytes, bool markdown = false);
 
 }  // namespace quillory

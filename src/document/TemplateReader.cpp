@@ -1,15 +1,18 @@
 #include "TemplateReader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "MapTextDecoding.h"
 #include "MapTextLayout.h"
+#include "MarkdownText.h"
 
 namespace quillory::reading {
 
@@ -95,6 +98,27 @@ bool IsPlayerCount(std::string_view rest) {
   return left.find_first_not_of(" 0123456789-+/(),.") == std::string::npos;
 }
 
+// "Yes", "yes!", "Y", "Yeah, with bots": an answer that says the mode is played.
+bool IsYesLike(std::u16string_view answer) {
+  const std::string name = Normalised(answer);
+  for (const std::string_view yes : {"yes", "y", "yeah", "yep", "sure", "supported"})
+    if (name.starts_with(yes) &&
+        (name.size() == yes.size() || !std::isalnum(static_cast<unsigned char>(name[yes.size()]))))
+      return true;
+  return false;
+}
+
+// `text` starts with the ASCII `prefix`, in either case.
+bool StartsWithNoCase(std::u16string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    const char16_t c = text[i];
+    if ((c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c) != static_cast<unsigned char>(prefix[i]))
+      return false;
+  }
+  return true;
+}
+
 // The fields whose label may carry a player count ("Deathmatch 2-16 players").
 constexpr Text MapInfo::*kCountedFields[] = {&MapInfo::Cooperative, &MapInfo::Deathmatch};
 
@@ -174,9 +198,32 @@ const KnownLabels& TheKnownLabels() {
         {"editors used", TextField(&MapInfo::EditorsUsed)},
         {"editor used", TextField(&MapInfo::EditorsUsed)},
         {"known bug", ListField(&MapInfo::KnownBugs)},
+        {"bugs", ListField(&MapInfo::KnownBugs)},
+        {"known problems", ListField(&MapInfo::KnownBugs)},
+        {"known issues", ListField(&MapInfo::KnownBugs)},
+        {"filenames", TextField(&MapInfo::Filename)},
+        {"file names", TextField(&MapInfo::Filename)},
+        {"editor", TextField(&MapInfo::EditorsUsed)},
+        {"editors", TextField(&MapInfo::EditorsUsed)},
+        {"editor(s)", TextField(&MapInfo::EditorsUsed)},
+        {"construction time", TextField(&MapInfo::BuildTime)},
+        {"web address", TextField(&MapInfo::AuthorUrl)},
+        {"general description", Special(TargetKind::Description)},
+        {"thanks to", ListField(&MapInfo::Credits)},
+        {"credit", ListField(&MapInfo::Credits)},
+        {"special thanks to", ListField(&MapInfo::Credits)},
         {"notes", Special(TargetKind::Notes)},
+        {"release date", Special(TargetKind::Date)},
+        {"date of release", Special(TargetKind::Date)},
+        {"date released", Special(TargetKind::Date)},
+        {"date finished", Special(TargetKind::Date)},
     };
     for (const auto& [name, target] : synonyms) known.exact.push_back({std::string(name), target});
+    // Longest first, so that "coop starts" is not taken for "coop" and a count.
+    for (const std::string_view name : {"co-op starts", "coop starts"})
+      known.counted.push_back({std::string(name), TextField(&MapInfo::Cooperative)});
+    for (const std::string_view name : {"deathmatch starts", "dm starts"})
+      known.counted.push_back({std::string(name), TextField(&MapInfo::Deathmatch)});
     for (const std::string_view name : {"co-op", "coop"})
       known.counted.push_back({std::string(name), TextField(&MapInfo::Cooperative)});
     return known;
@@ -184,12 +231,30 @@ const KnownLabels& TheKnownLabels() {
   return labels;
 }
 
+// Fields: labelled lines; Included: the "What is included" list, whose "Sounds" and "Graphics"
+// answer New Sounds and New Graphics.
+enum class Section { Fields, Included, OtherMaps, Notes, Legal };
+
+// "Other maps", "Other levels", and any "Other ... by (the) author" or "by me": "Other Files By
+// Author", "Others Files By Author", "Other Unreal Tournament levels by author".
+bool IsOtherMaps(std::string_view name) {
+  if (Contains(name, "other maps") || Contains(name, "other levels")) return true;
+  if (!name.starts_with("other ") && !name.starts_with("others ")) return false;
+  return name.ends_with(" by author") || name.ends_with(" by the author") ||
+         name.ends_with(" by me");
+}
+
 // `countFrom` is set where a player count starts in a label such as "Deathmatch 2-16 players", or
 // to the label's size when it holds none.
-Target LabelTarget(std::u16string_view label, std::size_t& countFrom) {
+Target LabelTarget(std::u16string_view label, std::size_t& countFrom,
+                   Section section = Section::Fields) {
   countFrom = label.size();
   const KnownLabels& known = TheKnownLabels();
   const std::string name = Normalised(label);
+  if (section == Section::Included) {
+    if (name == "sounds" || name == "sound") return TextField(&MapInfo::NewSounds);
+    if (name == "graphics" || name == "textures") return TextField(&MapInfo::NewGraphics);
+  }
   for (const auto& [text, target] : known.exact)
     if (name == text) return target;
   for (const auto& [word, target] : known.counted)
@@ -198,19 +263,17 @@ Target LabelTarget(std::u16string_view label, std::size_t& countFrom) {
       countFrom = word.size();
       return target;
     }
-  if (Contains(name, "other maps") || Contains(name, "other levels"))
-    return {TargetKind::OtherMaps, nullptr, &MapInfo::OtherMaps};
+  if (IsOtherMaps(name)) return {TargetKind::OtherMaps, nullptr, &MapInfo::OtherMaps};
   if (Contains(name, "copyright") || Contains(name, "permission"))
     return Special(TargetKind::Legal);
   return {};
 }
 
-enum class Section { Fields, OtherMaps, Notes, Legal };
-
 Section HeadingSection(std::u16string_view heading, bool& known) {
   const std::string name = Normalised(heading);
   known = true;
-  if (Contains(name, "other maps") || Contains(name, "other levels")) return Section::OtherMaps;
+  if (IsOtherMaps(name)) return Section::OtherMaps;
+  if (Contains(name, "included")) return Section::Included;
   if (Contains(name, "notes")) return Section::Notes;
   if (Contains(name, "copyright") || Contains(name, "permission") || Contains(name, "legal"))
     return Section::Legal;
@@ -229,6 +292,55 @@ bool StarHeading(std::u16string_view trimmed, std::u16string_view& inner) {
   return !inner.empty();
 }
 
+// "--- Known bugs ---", "=== Credits ===", "[Credits]", "## Credits" or the star style: the
+// heading's text, or nothing.
+bool Heading(std::u16string_view trimmed, std::u16string_view& inner) {
+  if (StarHeading(trimmed, inner)) return true;
+  auto between = [&](std::u16string_view text) {
+    inner = TrimBlanks(text);
+    return !inner.empty();
+  };
+  for (const std::u16string_view ends : {u"--", u"=="})
+    if (trimmed.size() > 4 && trimmed.starts_with(ends) && trimmed.ends_with(ends)) {
+      const std::size_t first = trimmed.find_first_not_of(ends.front());
+      const std::size_t last = trimmed.find_last_not_of(ends.front());
+      if (first != std::u16string_view::npos && IsBlank(trimmed[first]) && IsBlank(trimmed[last]))
+        return between(trimmed.substr(first, last + 1 - first));
+    }
+  if (trimmed.size() > 2 && trimmed.front() == u'[' && trimmed.back() == u']' &&
+      trimmed.find_first_of(u"[]", 1) == trimmed.size() - 1)
+    return between(trimmed.substr(1, trimmed.size() - 2));
+  if (trimmed.starts_with(u'#')) {
+    const std::size_t level = trimmed.find_first_not_of(u'#');
+    if (level <= 6 && level != std::u16string_view::npos && IsBlank(trimmed[level])) {
+      std::u16string_view text = trimmed.substr(level);
+      while (!text.empty() && (text.back() == u'#' || IsBlank(text.back()))) text.remove_suffix(1);
+      return between(text);
+    }
+  }
+  return false;
+}
+
+// An entry without its bullet or number: "- Makkon", "* Rabbit", "+ x", "\u2022 y", "1. z",
+// "2) w". Lines without one come back as they are.
+std::u16string_view StripBullet(std::u16string_view trimmed) {
+  std::size_t marker = 0;
+  if (!trimmed.empty() && (trimmed.front() == u'-' || trimmed.front() == u'*' ||
+                           trimmed.front() == u'+' || trimmed.front() == u'\u2022'))
+    marker = 1;
+  else {
+    while (marker < trimmed.size() && marker < 3 && trimmed[marker] >= u'0' &&
+           trimmed[marker] <= u'9')
+      ++marker;
+    if (marker == 0 || marker == trimmed.size() ||
+        (trimmed[marker] != u'.' && trimmed[marker] != u')'))
+      return trimmed;
+    ++marker;
+  }
+  if (marker == trimmed.size() || !IsBlank(trimmed[marker])) return trimmed;
+  return TrimBlanks(trimmed.substr(marker));
+}
+
 // A line of one character repeated, such as the separator of equals signs.
 bool IsRule(std::u16string_view trimmed) {
   if (trimmed.size() < 4) return false;
@@ -237,10 +349,22 @@ bool IsRule(std::u16string_view trimmed) {
   return trimmed.find_first_not_of(c) == std::u16string_view::npos;
 }
 
-// The footer's first line, however its end was trimmed.
+// How the footer's first line starts, however its end was trimmed.
+constexpr std::string_view kFooterLineStart =
+    kFooterStart.substr(0, kFooterStart.find_last_not_of(' ') + 1);
+
 bool IsFooter(std::u16string_view trimmed) {
-  constexpr std::string_view start = kFooterStart.substr(0, kFooterStart.find_last_not_of(' ') + 1);
-  return trimmed.size() >= start.size() && std::equal(start.begin(), start.end(), trimmed.begin());
+  return trimmed.size() >= kFooterLineStart.size() &&
+         std::equal(kFooterLineStart.begin(), kFooterLineStart.end(), trimmed.begin());
+}
+
+// The program wrote the file, though it has been edited since: a line starts with the footer.
+bool HoldsFooterLine(std::u16string_view text) {
+  const std::u16string wide(kFooterLineStart.begin(), kFooterLineStart.end());
+  for (std::size_t at = text.find(wide); at != std::u16string_view::npos;
+       at = text.find(wide, at + 1))
+    if (at == 0 || text[at - 1] == u'\n' || text[at - 1] == u'\r') return true;
+  return false;
 }
 
 struct LabelledLine {
@@ -261,7 +385,11 @@ LabelledLine SplitLabel(std::u16string_view line) {
     column = NextColumn(column, line[colon]);
   }
   if (colon == line.size()) return result;
-  const std::u16string_view label = TrimBlanks(line.substr(0, colon));
+  std::u16string_view label = TrimBlanks(line.substr(0, colon));
+  // Decoration before the label: "*Title :SHOGUN", "- Author: Kit", "> Build time: a week".
+  if (const std::size_t bare = label.find_first_not_of(u"*->\t ");
+      bare != 0 && bare != std::u16string_view::npos)
+    label.remove_prefix(bare);
   const std::u16string_view after = line.substr(colon + 1);
   // Not labels: "http://...", "C:\maps", "12:30".
   if (after.starts_with(u"//") || after.starts_with(u"\\")) return result;
@@ -277,29 +405,120 @@ LabelledLine SplitLabel(std::u16string_view line) {
   return result;
 }
 
+// "Title                   Attack": a label, a tab or two or more spaces, and the value, with no
+// colon. Only a known label makes it one, and only in a file with several such lines.
+LabelledLine SplitSpaced(std::u16string_view line) {
+  LabelledLine result;
+  const std::size_t start = line.find_first_not_of(u" \t");
+  if (start == std::u16string_view::npos) return result;
+  std::size_t gap = start;
+  while (gap < line.size() && line[gap] != u'\t' &&
+         !(line[gap] == u' ' && gap + 1 < line.size() && IsBlank(line[gap + 1])))
+    ++gap;
+  if (gap == line.size() || gap - start > kLongestLabel) return result;
+  const std::u16string_view value = TrimBlanks(line.substr(gap));
+  if (value.empty()) return result;
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < line.size() && line.data() + i != value.data(); ++i)
+    column = NextColumn(column, line[i]);
+  result.isLabel = true;
+  result.label = line.substr(start, gap - start);
+  result.value = value;
+  // Lines indented to the value's column carry it on.
+  result.colonColumn = column - 1;
+  return result;
+}
+
+// Calls `line` with each line of `text`, whether it ends in CR LF, LF or a lone CR.
+template <class Line>
+void ForEachLine(std::u16string_view text, const Line& line) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find_first_of(u"\r\n", start);
+    if (end == std::u16string_view::npos) {
+      line(text.substr(start));
+      return;
+    }
+    line(text.substr(start, end - start));
+    start = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
+  }
+}
+
+bool IsKnownLabel(const LabelledLine& labelled) {
+  std::size_t countFrom = 0;
+  return labelled.isLabel && !labelled.label.empty() &&
+         LabelTarget(labelled.label, countFrom).kind != Target::Kind::None;
+}
+
+bool IsTitle(const LabelledLine& labelled) {
+  std::size_t countFrom = 0;
+  return labelled.isLabel && LabelTarget(labelled.label, countFrom).text == &MapInfo::Title;
+}
+
+// What the whole file says about how to read its lines.
+struct Shape {
+  // It writes its labels without colons: two or more lines start with a known label and a gap,
+  // and have no known label with a colon.
+  bool spacedLabels = false;
+  // It has a "Title" label, with or without a colon, or heading: a template, not free text.
+  bool titleLabel = false;
+};
+
+Shape SurveyShape(std::u16string_view text) {
+  Shape shape;
+  std::size_t spaced = 0;
+  bool spacedTitle = false;
+  ForEachLine(text, [&](std::u16string_view line) {
+    const LabelledLine labelled = SplitLabel(line);
+    if (IsKnownLabel(labelled)) {
+      shape.titleLabel = shape.titleLabel || IsTitle(labelled);
+      return;
+    }
+    const LabelledLine spacedLabel = SplitSpaced(line);
+    if (IsKnownLabel(spacedLabel)) {
+      ++spaced;
+      spacedTitle = spacedTitle || IsTitle(spacedLabel);
+    }
+  });
+  shape.spacedLabels = spaced >= 2;
+  shape.titleLabel = shape.titleLabel || (shape.spacedLabels && spacedTitle);
+  return shape;
+}
+
 class TemplateReader {
  public:
-  explicit TemplateReader(ReadResult& result) : info_(result.info), report_(result.report) {}
+  TemplateReader(ReadResult& result, bool markdown)
+      : info_(result.info), report_(result.report), markdown_(markdown) {}
 
   void Read(std::u16string_view text) {
-    std::size_t start = 0;
-    while (start < text.size()) {
-      const std::size_t end = text.find_first_of(u"\r\n", start);
-      if (end == std::u16string_view::npos) {
-        Line(text.substr(start));
-        break;
-      }
-      Line(text.substr(start, end - start));
-      start = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
-    }
+    programFooter_ = HoldsFooterLine(text);
+    const Shape shape = SurveyShape(text);
+    spacedLabels_ = shape.spacedLabels;
+    freeForm_ = !shape.titleLabel;
+    ForEachLine(text, [this](std::u16string_view line) {
+      ++lineNumber_;
+      Line(line);
+    });
     Finish();
   }
 
  private:
+  // How the lines of the current value are told from what follows it.
+  enum class Opened : std::uint8_t {
+    Label,       // a labelled line: lines indented past its colon carry it on
+    LabelAlone,  // a label with nothing after its colon: indented or bulleted lines under it
+    Heading,     // a heading: the lines under it, up to a blank line and text at the margin
+  };
   struct Current {
     Target target = {};
     std::size_t colonColumn = 0;
+    Opened opened = Opened::Label;
+    bool holdsLines = false;  // a line under a heading or lone label has been taken
+    std::size_t indent = 0;   // of the heading or lone label: lines indented past it stand under it
+    // The indent of the bullet that started the last entry under a heading or lone label.
+    std::size_t bulletIndent = kNoBullet;
   };
+  static constexpr std::size_t kNoBullet = static_cast<std::size_t>(-1);
 
   void Line(std::u16string_view line) {
     if (skipHomePage_) {
@@ -308,7 +527,7 @@ class TemplateReader {
     }
     const std::u16string_view trimmed = TrimBlanks(line);
     std::u16string_view heading;
-    const bool isHeading = StarHeading(trimmed, heading);
+    const bool isHeading = Heading(trimmed, heading);
     if (section_ == Section::Notes || section_ == Section::Legal) {
       if (!IsRule(trimmed) && !isHeading && !IsFooter(trimmed)) {
         FreeText(line, trimmed.empty());
@@ -321,6 +540,20 @@ class TemplateReader {
       return;
     }
     const std::size_t blanks = std::exchange(blankLines_, 0);
+    if (firstTextLine_ == 0 && !isHeading && !IsRule(trimmed)) firstTextLine_ = lineNumber_;
+    if (current_.opened != Opened::Label) {
+      if (UnderBlock(line, trimmed, blanks, isHeading)) {
+        BlockLine(line, trimmed, blanks);
+        return;
+      }
+      current_ = {};
+    }
+    // A line indented past the colon carries on the value whatever it holds, a rule under its
+    // first line included; only a line at the margin ends it.
+    if (current_.target.kind != TargetKind::None && Indent(line) > current_.colonColumn) {
+      Continue(line, trimmed, blanks);
+      return;
+    }
     if (IsFooter(trimmed)) {
       skipHomePage_ = true;
       current_ = {};
@@ -335,22 +568,21 @@ class TemplateReader {
       current_ = {};
       bool known = false;
       StartSection(HeadingSection(heading, known));
-      if (!known) Move(line, {});
+      if (known || OpenHeading(heading, Indent(line))) return;
+      if (markdown_) {
+        // A Markdown readme's first heading is its name; the others keep their text alone.
+        if (freeForm_ && info_.Title.empty() && report_.linesMovedToNotes.empty())
+          info_.Title = heading;
+        else
+          Move(heading, {});
+        return;
+      }
+      Move(line, {});
       return;
     }
     const LabelledLine labelled = SplitLabel(line);
-    if (current_.target.kind != TargetKind::None && Indent(line) > current_.colonColumn) {
-      Continue(line, trimmed, blanks);
-      return;
-    }
-    if (labelled.isLabel && !labelled.label.empty()) {
-      std::size_t countFrom = 0;
-      const Target target = LabelTarget(labelled.label, countFrom);
-      if (target.kind != TargetKind::None) {
-        Labelled(line, labelled, target, TrimBlanks(labelled.label.substr(countFrom)));
-        return;
-      }
-    }
+    if (TakeLabel(line, labelled)) return;
+    if (spacedLabels_ && TakeLabel(line, SplitSpaced(line))) return;
     if (labelled.isLabel && labelled.label.empty() && current_.target.kind != TargetKind::None &&
         labelled.colonColumn == current_.colonColumn) {
       Continue(line, labelled.value, blanks);
@@ -365,7 +597,81 @@ class TemplateReader {
       current_ = {Special(TargetKind::Moved), labelled.colonColumn};
     else
       current_ = {};
+    if (freeForm_ &&
+        FreeFormLine(StripBullet(trimmed), lineNumber_ == firstTextLine_ && !labelled.isLabel)) {
+      current_ = {};
+      return;
+    }
     Move(line, labelled.isLabel ? labelled.label : std::u16string_view());
+  }
+
+  // "* Credits *", "[Known bugs]", "## Description": the lines under a heading that names a field
+  // fill it.
+  bool OpenHeading(std::u16string_view heading, std::size_t indent) {
+    std::size_t countFrom = 0;
+    const Target target = LabelTarget(heading, countFrom);
+    switch (target.kind) {
+      case TargetKind::Text:
+      case TargetKind::List:
+      case TargetKind::Description:
+        current_ = {target, 0, Opened::Heading, false, indent};
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // Whether a line stands under the heading or lone label that opened the current value.
+  bool UnderBlock(std::u16string_view line, std::u16string_view trimmed, std::size_t blanks,
+                  bool isHeading) const {
+    if (Indent(line) > current_.indent) return true;
+    if (isHeading || IsRule(trimmed) || IsFooter(trimmed)) return false;
+    if (blanks > 0 && current_.holdsLines) return false;
+    if (current_.opened == Opened::LabelAlone && StripBullet(trimmed).size() == trimmed.size())
+      return false;
+    // A known label at the margin starts a value of its own.
+    std::size_t countFrom = 0;
+    const LabelledLine labelled =
+        spacedLabels_ && !SplitLabel(line).isLabel ? SplitSpaced(line) : SplitLabel(line);
+    return !labelled.isLabel || labelled.label.empty() ||
+           LabelTarget(labelled.label, countFrom, section_).kind == TargetKind::None;
+  }
+
+  void BlockLine(std::u16string_view line, std::u16string_view trimmed, std::size_t blanks) {
+    current_.holdsLines = true;
+    // The program's own continuation of a value that starts empty: "      : more".
+    const LabelledLine labelled = SplitLabel(line);
+    if (labelled.isLabel && labelled.label.empty() &&
+        labelled.colonColumn == current_.colonColumn) {
+      Continue(line, labelled.value, blanks);
+      return;
+    }
+    if (current_.target.list == nullptr) {
+      Continue(line, trimmed, blanks);
+      return;
+    }
+    const std::u16string_view entry = StripBullet(trimmed);
+    const bool bulleted = entry.size() != trimmed.size();
+    EntryList& list = info_.*current_.target.list;
+    // A line indented past the bullet above it, with none of its own, carries that entry on:
+    // "- Makkon, for the textures that" / "  are used everywhere".
+    if (!bulleted && blanks == 0 && current_.bulletIndent != kNoBullet &&
+        Indent(line) > current_.bulletIndent && !list.empty() && !IsRule(trimmed)) {
+      list.back().append(u" ").append(entry);
+      return;
+    }
+    current_.bulletIndent = bulleted ? Indent(line) : kNoBullet;
+    Continue(line, entry, blanks);
+  }
+
+  // A line of a known label goes to its field.
+  bool TakeLabel(std::u16string_view line, const LabelledLine& labelled) {
+    if (!labelled.isLabel || labelled.label.empty()) return false;
+    std::size_t countFrom = 0;
+    const Target target = LabelTarget(labelled.label, countFrom, section_);
+    if (target.kind == TargetKind::None) return false;
+    Labelled(line, labelled, target, TrimBlanks(labelled.label.substr(countFrom)));
+    return true;
   }
 
   void StartSection(Section section) {
@@ -392,11 +698,20 @@ class TemplateReader {
   // `count` is the player count the label carries ("2-4 Player"), or nothing.
   void Labelled(std::u16string_view line, const LabelledLine& labelled, Target target,
                 std::u16string_view count) {
-    current_ = {target, labelled.colonColumn};
     const std::u16string_view value = labelled.value;
+    // A label with nothing after its colon heads the lines under it.
+    current_ = {target, labelled.colonColumn, value.empty() ? Opened::LabelAlone : Opened::Label,
+                false, Indent(line)};
     switch (target.kind) {
       case TargetKind::Date:
-        current_ = {};
+        // The author's own date has no field: the form's date is the compile's. Only a file the
+        // program wrote may drop it, since there it is the date of that compile.
+        if (programFooter_) {
+          current_ = {};
+          return;
+        }
+        current_ = {Special(TargetKind::Moved), labelled.colonColumn};
+        Move(line, {});
         return;
       case TargetKind::Description:
         AddDescriptionLine(value, 0);
@@ -433,13 +748,17 @@ class TemplateReader {
       Move(line, labelled.label);
       return;
     }
+    if (!count.empty() && value.empty()) {
+      // "Deathmatch 2-16 :" answers nothing; the count is kept with its line in the notes.
+      current_ = {Special(TargetKind::Moved), labelled.colonColumn};
+      Move(line, {});
+      return;
+    }
     field = value;
-    // "Cooperative 2-4 Player : Yes" keeps its count: "Yes (2-4 Player)".
-    if (!count.empty()) {
-      const bool enclosed = count.front() == u'(' && count.back() == u')';
-      if (field.empty())
-        field = count;
-      else if (enclosed)
+    // "Cooperative 2-4 Player : Yes" keeps its count: "Yes (2-4 Player)". After any other answer
+    // ("No (2-4 Player)") it would read as if the map were made for that many players.
+    if (!count.empty() && IsYesLike(value)) {
+      if (count.front() == u'(' && count.back() == u')')
         field.append(u" ").append(count);
       else
         field.append(u" (").append(count).append(u")");
@@ -457,14 +776,16 @@ class TemplateReader {
         AddDescriptionLine(value, blanks);
         return;
       case TargetKind::Notes:
-        AddTextLine(notes_, value);
+        AddTextLine(notes_, value, blanks);
         return;
       case TargetKind::Legal:
-        AddTextLine(info_.Legal, value);
+        AddTextLine(info_.Legal, value, blanks);
         return;
       default:
         break;
     }
+    // A rule in a list or a one-line value only underlines what is above it.
+    if (IsRule(value)) return;
     if (target.list != nullptr) {
       if (!value.empty()) (info_.*target.list).emplace_back(value);
       return;
@@ -486,8 +807,11 @@ class TemplateReader {
     ++descriptionLines_;
   }
 
-  static void AddTextLine(Text& text, std::u16string_view value) {
-    if (!text.empty()) text += kBreak;
+  // A line of a multi-line value, after the empty lines that stood before it in the value.
+  static void AddTextLine(Text& text, std::u16string_view value, std::size_t blanks = 0) {
+    if (value.empty()) return;
+    if (!text.empty())
+      for (std::size_t i = 0; i <= blanks; ++i) text += kBreak;
     text += value;
   }
 
@@ -502,8 +826,79 @@ class TemplateReader {
 
   void Move(std::u16string_view line, std::u16string_view label) {
     report_.linesMovedToNotes.emplace_back(line);
+    report_.movedLineNumbers.push_back(lineNumber_);
     if (!label.empty() && report_.unknownLabels.size() < ReadReport::kMostUnknownLabels)
       report_.unknownLabels.emplace_back(label);
+  }
+
+  // A readme with no "Title" label is read as free text: its name on the first line, "by NAME",
+  // "made in EDITOR", "textures by NAME" and the like. Only lines that stand on their own are
+  // taken, and only where they cannot be much else: a misfiled value is worse than a line left in
+  // the notes.
+  bool FreeFormLine(std::u16string_view line, bool first) {
+    if (first && info_.Title.empty() && IsName(line, 60)) {
+      info_.Title = line;
+      return true;
+    }
+    // "textures........Makkon": a known label's value, or a credit.
+    if (const std::size_t dots = line.find(u"..."); dots != std::u16string_view::npos && dots > 0) {
+      const std::u16string_view label = TrimBlanks(line.substr(0, dots));
+      const std::size_t after = line.find_first_not_of(u". \t", dots);
+      if (after != std::u16string_view::npos && label.find(u'.') == std::u16string_view::npos) {
+        const std::u16string_view value = TrimBlanks(line.substr(after));
+        std::size_t countFrom = 0;
+        const Target target = LabelTarget(label, countFrom);
+        if (target.kind == TargetKind::Text && (info_.*target.text).empty() &&
+            countFrom == label.size()) {
+          info_.*target.text = value;
+          return true;
+        }
+        if (target.kind == TargetKind::None) {
+          info_.Credits.push_back(Text(label).append(u": ").append(value));
+          return true;
+        }
+      }
+    }
+    // "by Rabbit", "by: Rabbit", "made by Rabbit"; "made in: TrenchBroom", "tools: ...".
+    constexpr std::string_view by[] = {"made by:", "made by ", "by:", "by "};
+    constexpr std::string_view tools[] = {"made in:",    "made in ", "made with:", "made with ",
+                                          "tools used:", "tools:",   "editor "};
+    if (std::optional<bool> taken = TakeAfter(line, by, info_.Author, 40)) return *taken;
+    if (std::optional<bool> taken = TakeAfter(line, tools, info_.EditorsUsed, 60)) return *taken;
+    // "textures by Makkon", "thanks to everyone on the forum": credits as written.
+    for (const std::string_view credit :
+         {"textures by ", "textures from ", "models by ", "sounds by ", "music by ", "skybox by ",
+          "testing by ", "playtesting by ", "thanks to ", "special thanks to ", "credit to ",
+          "credits to "})
+      if (StartsWithNoCase(line, credit) && line.size() > credit.size()) {
+        info_.Credits.emplace_back(line);
+        return true;
+      }
+    return false;
+  }
+
+  // Nothing when `line` starts with none of the prefixes; otherwise whether what follows the
+  // prefix was a name and went into the empty `field`.
+  template <std::size_t N>
+  static std::optional<bool> TakeAfter(std::u16string_view line,
+                                       const std::string_view (&prefixes)[N], Text& field,
+                                       std::size_t longest) {
+    for (const std::string_view prefix : prefixes)
+      if (StartsWithNoCase(line, prefix)) {
+        const std::u16string_view value = TrimBlanks(line.substr(prefix.size()));
+        if (!field.empty() || !IsName(value, longest)) return false;
+        field = value;
+        return true;
+      }
+    return std::nullopt;
+  }
+
+  // Short enough to be the name of a map or a person, and not a sentence.
+  static bool IsName(std::u16string_view text, std::size_t longest) {
+    if (text.empty() || text.size() > longest) return false;
+    const char16_t last = text.back();
+    if (last == u'.' || last == u'!' || last == u'?' || last == u':' || last == u',') return false;
+    return std::count(text.begin(), text.end(), u' ') < 8;
   }
 
   void Finish() {
@@ -529,12 +924,24 @@ class TemplateReader {
   std::size_t blankLines_ = 0;
   std::size_t descriptionLines_ = 0;
   bool skipHomePage_ = false;
+  bool programFooter_ = false;
+  bool spacedLabels_ = false;
+  std::size_t lineNumber_ = 0;
+  // The first line that is neither empty, a rule nor a heading: a free-form readme's name.
+  std::size_t firstTextLine_ = 0;
+  bool freeForm_ = false;
+  bool markdown_;
 };
 
 }  // namespace
 
-void ReadTemplate(std::u16string_view text, ReadResult& result) {
-  TemplateReader(result).Read(text);
+void ReadTemplate(std::u16string_view text, ReadResult& result, bool markdown) {
+  if (markdown || LooksLikeMarkdown(text)) {
+    const Text plain = MarkdownText(text);
+    TemplateReader(result, true).Read(plain);
+    return;
+  }
+  TemplateReader(result, false).Read(text);
 }
 
 }  // namespace quillory::reading

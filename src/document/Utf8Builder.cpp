@@ -1,8 +1,12 @@
 #include "Utf8Builder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+
+#include "Simd.h"
 
 namespace quillory {
 
@@ -36,29 +40,56 @@ void Utf8Builder::AppendAscii(std::string_view bytes) {
 }
 
 void Utf8Builder::Append(std::u16string_view text) {
+  Room(text.size() + kSlack);
+  next_ = reinterpret_cast<char*>(Encode<false>(text, {}, reinterpret_cast<unsigned char*>(next_)));
+}
+
+// Writes `text` at `out`, which has room for a byte a unit and kSlack more (what plain ASCII
+// takes), and returns where it ended; a character of more bytes, or a line break, makes more room
+// when it needs it, so that the same room is left after it. Plain ASCII goes sixteen, eight or
+// four units at a time; any other unit, a NUL or (when asked) a CR is taken on its own. With
+// kLineBreaks each CR LF pair is written as `lineBreak`.
+template <bool kLineBreaks>
+unsigned char* Utf8Builder::Encode(std::u16string_view text, std::string_view lineBreak,
+                                   unsigned char* out) {
   const char16_t* in = text.data();
   const std::size_t n = text.size();
-  // Three bytes a unit at the most (a pair's two units give four).
-  Room(3 * n);
-  // Through a local: a store through the buffer could otherwise change next_.
-  auto* out = reinterpret_cast<unsigned char*>(next_);
   std::size_t i = 0;
   while (i < n) {
-    // Plain ASCII four units at a time.
-    while (i + 4 <= n) {
-      std::uint64_t four;
-      std::memcpy(&four, in + i, sizeof four);
-      if ((four & 0xFF80FF80FF80FF80u) != 0) break;
-      out[0] = static_cast<unsigned char>(in[i]);
-      out[1] = static_cast<unsigned char>(in[i + 1]);
-      out[2] = static_cast<unsigned char>(in[i + 2]);
-      out[3] = static_cast<unsigned char>(in[i + 3]);
-      out += 4;
-      i += 4;
+    const auto run = [&](auto units) {
+      constexpr unsigned kUnits = decltype(units)::value;
+      const unsigned stops =
+          simd::NarrowUnits<kUnits, kLineBreaks>(in + i, reinterpret_cast<char*>(out));
+      const auto plain =
+          stops == 0 ? std::size_t{kUnits} : static_cast<std::size_t>(std::countr_zero(stops));
+      out += plain;
+      i += plain;
+      return stops == 0;
+    };
+    if (n - i >= 16) {
+      if (run(std::integral_constant<unsigned, 16>())) continue;
+    } else if (n - i >= 8) {
+      if (run(std::integral_constant<unsigned, 8>())) continue;
+    } else if (n - i >= 4) {
+      if (run(std::integral_constant<unsigned, 4>())) continue;
     }
     if (i == n) break;
+    // Room for this character's four bytes at the most, or the line break, and a byte for each
+    // unit after it, as at the start.
+    if (const std::size_t room = std::max<std::size_t>(4, lineBreak.size()) + (n - i) + kSlack;
+        static_cast<std::size_t>(reinterpret_cast<unsigned char*>(end_) - out) < room) {
+      next_ = reinterpret_cast<char*>(out);
+      Grow(room);
+      out = reinterpret_cast<unsigned char*>(next_);
+    }
     char32_t c = in[i++];
     if (c < 0x80) {
+      if (kLineBreaks && c == u'\r' && i < n && in[i] == u'\n') {
+        std::memcpy(out, lineBreak.data(), lineBreak.size());
+        out += lineBreak.size();
+        ++i;
+        continue;
+      }
       *out++ = static_cast<unsigned char>(c);
       continue;
     }
@@ -83,41 +114,51 @@ void Utf8Builder::Append(std::u16string_view text) {
     *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
     *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
   }
-  next_ = reinterpret_cast<char*>(out);
+  return out;
 }
 
 void Utf8Builder::AppendLabelledLine(std::string_view label, std::size_t width,
                                      std::u16string_view value) {
-  AppendAscii(label);
-  if (width > label.size()) {
-    Room(width - label.size());
-    std::memset(next_, ' ', width - label.size());
-    next_ += width - label.size();
-  }
-  AppendAscii(": ");
-  Append(value);
-  AppendAscii("\r\n");
+  static constexpr char kSpaces[kLabelRoom + 1] =
+      "                                                ";
+  Room(kLabelRoom + 2 + value.size() + 2 + kSlack);
+  char* out = next_;
+  const std::size_t labelSize = std::min(label.size(), kLabelRoom);
+  std::memcpy(out, kSpaces, kLabelRoom);
+  if (labelSize != 0) std::memcpy(out, label.data(), labelSize);
+  out += std::min(std::max(width, labelSize), kLabelRoom);
+  std::memcpy(out, ": ", 2);
+  out =
+      reinterpret_cast<char*>(Encode<false>(value, {}, reinterpret_cast<unsigned char*>(out + 2)));
+  // Encode leaves room for kSlack bytes after what it wrote.
+  std::memcpy(out, "\r\n", 2);
+  next_ = out + 2;
 }
 
 void Utf8Builder::AppendJoined(const std::vector<std::u16string>& pieces,
                                std::string_view separator) {
+  auto* out = reinterpret_cast<unsigned char*>(next_);
   for (std::size_t i = 0; i < pieces.size(); ++i) {
-    if (i != 0) AppendAscii(separator);
-    Append(pieces[i]);
+    const std::u16string& piece = pieces[i];
+    const std::size_t room = separator.size() + piece.size() + kSlack;
+    if (static_cast<std::size_t>(reinterpret_cast<unsigned char*>(end_) - out) < room) {
+      next_ = reinterpret_cast<char*>(out);
+      Grow(room);
+      out = reinterpret_cast<unsigned char*>(next_);
+    }
+    if (i != 0) {
+      std::memcpy(out, separator.data(), separator.size());
+      out += separator.size();
+    }
+    out = Encode<false>(piece, {}, out);
   }
+  next_ = reinterpret_cast<char*>(out);
 }
 
 void Utf8Builder::AppendReplacingLineBreaks(std::u16string_view text, std::string_view lineBreak) {
-  for (std::size_t start = 0;;) {
-    const std::size_t end = text.find(u"\r\n", start);
-    if (end == std::u16string_view::npos) {
-      Append(text.substr(start));
-      return;
-    }
-    Append(text.substr(start, end - start));
-    AppendAscii(lineBreak);
-    start = end + 2;
-  }
+  Room(text.size() + kSlack);
+  next_ = reinterpret_cast<char*>(
+      Encode<true>(text, lineBreak, reinterpret_cast<unsigned char*>(next_)));
 }
 
 AnsiText Utf8Builder::Finish() {

@@ -137,7 +137,8 @@ FileReadResult ReadMapTextFile(const QString& path) {
           FailureMessage(path, QStringLiteral("It is not a text file: it holds NUL bytes"));
       return result;
     }
-    ReadResult read = ReadMapText(bytes.data);
+    ReadResult read =
+        ReadMapText(bytes.data, path.endsWith(QLatin1String(".md"), Qt::CaseInsensitive));
     result.info = std::move(read.info);
     result.report = std::move(read.report);
     result.ok = true;

@@ -267,11 +267,16 @@ QString MovedToNotesMessage(const QString& path, const ReadReport& report) {
           .arg(lines == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(lines),
                QDir::toNativeSeparators(path),
                lines == 1 ? QStringLiteral("it has") : QStringLiteral("they have"));
-  if (!report.unknownLabels.empty()) {
-    QStringList labels;
-    for (const Text& label : report.unknownLabels) labels << FromText(label);
-    message += QStringLiteral("\n\nLabels not known: ") + labels.join(QStringLiteral(", "));
+  // The first few, each with its line number and cut to a line of the box.
+  constexpr std::size_t kShown = 8;
+  constexpr qsizetype kLongest = 100;
+  message += QLatin1Char('\n');
+  for (std::size_t i = 0; i < lines && i < kShown; ++i) {
+    QString text = FromText(report.linesMovedToNotes[i]);
+    if (text.size() > kLongest) text = text.left(kLongest - 1) + QChar(0x2026);
+    message += QStringLiteral("\nline %1: ").arg(report.movedLineNumbers[i]) + text;
   }
+  if (lines > kShown) message += QStringLiteral("\n... and %1 more").arg(lines - kShown);
   return message;
 }
 

@@ -207,8 +207,8 @@ TEST_F(CommandLine, ListsReplacedCharactersAndLinesMovedToTheNotes) {
        {std::pair{printed, "standard output: "}, std::pair{written, "\"out.txt\": "}}) {
     EXPECT_EQ(run.exitCode, 0);
     for (const char* message :
-         {"\"template.txt\": 1 line went into no field", "\n  Difficulty Settings     : hard\n",
-          target, "\n  U+2603 \xE2\x98\x83\n"})
+         {"\"template.txt\": 1 line went into no field",
+          "\n  line 2: Difficulty Settings     : hard\n", target, "\n  U+2603 \xE2\x98\x83\n"})
       EXPECT_TRUE(run.err.contains(message)) << "missing \"" << message << "\" in:\n"
                                              << run.err.toStdString();
   }

@@ -193,6 +193,7 @@ TEST_P(ReadMapTextTemplate, FillsTheFieldsAndMovesTheRestToTheNotes) {
     EXPECT_FALSE(read.report.programLayout);
     EXPECT_EQ(read.info, expected);
     EXPECT_EQ(read.report.linesMovedToNotes, c.moved);
+    EXPECT_EQ(read.report.movedLineNumbers.size(), c.moved.size());
     EXPECT_EQ(read.report.unknownLabels, c.unknownLabels);
     // Once compiled, the file is the program's own and reads back as the same form.
     const ReadResult again = ReadMapText(Compiled(read.info));
@@ -254,7 +255,7 @@ The forum downloads page
                        m.Credits = {u"My brother for testing", u"The folks on the forum"};
                        m.SinglePlayer = u"Yes";
                        m.Cooperative = u"Yes (2-4 Player)";
-                       m.Deathmatch = u"No (2-8 Player)";
+                       m.Deathmatch = u"No";
                        m.NewSounds = u"No";
                        m.NewGraphics = u"Yes";
                        m.BaseMap = u"New map from scratch";
@@ -276,6 +277,7 @@ The forum downloads page
   Homepage  : http://example.org/rin
   Game      : Quake2
   Mod       : Capture the Flag
+  Base      :
   Coop      : no
   Bots      : yes
   Max players : 8
@@ -310,9 +312,12 @@ The forum downloads page
                      },
                      {},
                      {}},
+        // With the program's footer the file is an edited compile: its date line is the
+        // compile's, and is dropped.
         TemplateCase{"StrayTextUnknownLabelsAndTheProgramsHeadings",
                      "Welcome to my first map!\n"
                      "Title\t\t: Tab Hall\n"
+                     "Date : 06/15/1999\n"
                      "Deathmatch 2-16 players : Yes\n"
                      "Botmatch : Yes\n"
                      "Difficulty : Easy\n"
@@ -338,8 +343,11 @@ The forum downloads page
                      },
                      {u"Welcome to my first map!", u"Difficulty : Easy", u"           : Hard"},
                      {u"Difficulty"}},
-        TemplateCase{"IndentedContinuationsAndTheDateLine",
-                     R"(Date                    : 01/02/1999
+        // The author's date has no field, so it is kept in the notes.
+        TemplateCase{
+            "IndentedContinuationsAndTheAuthorsDates",
+            R"(Date                    : 13/02/2001
+Release date            : 22nd September 2000
 <Game> Intended for     : Half-Life
 Description             : Two towers.
                           Note: the east one falls.
@@ -352,17 +360,237 @@ Title                   : First
 Title                   : Second
 Copyright               : Mine, all mine.
 )",
+            [](MapInfo& m) {
+              m.IntendedGame = u"Half-Life";
+              m.Description = u"Two towers.\r\nNote: the east one falls.\r\n\r\nBring a friend.";
+              m.KnownBugs = {u"Lift sticks", u"Door flickers"};
+              m.Credits = {u"Everyone"};
+              m.Title = u"First";
+              m.Legal = u"Mine, all mine.";
+            },
+            {u"Date                    : 13/02/2001",
+             u"Release date            : 22nd September 2000", u"Title                   : Second"},
+            {u"Title"}},
+        // Indented lines carry on a value whatever they hold; only the margin ends it.
+        TemplateCase{"RuleLinesAndEmptyLinesInsideIndentedValues",
+                     "Description : UPDATE HISTORY\n"
+                     "              -------------------------\n"
+                     "              1.1: the lift works\n"
+                     "\n"
+                     "              * 1.0 *\n"
+                     "Additional Credits to : RESOURCES AND ASSETS\n"
+                     "\t\t\t-------------------------\n"
+                     "\t\t\tMakkon: textures\n"
+                     "Notes : Read me.\n"
+                     "\n"
+                     "        Twice.\n"
+                     "-------------------------\n"
+                     "  Base : none\n",
                      [](MapInfo& m) {
-                       m.IntendedGame = u"Half-Life";
                        m.Description =
-                           u"Two towers.\r\nNote: the east one falls.\r\n\r\nBring a friend.";
-                       m.KnownBugs = {u"Lift sticks", u"Door flickers"};
-                       m.Credits = {u"Everyone"};
-                       m.Title = u"First";
-                       m.Legal = u"Mine, all mine.";
+                           u"UPDATE HISTORY\r\n-------------------------\r\n1.1: the lift "
+                           u"works\r\n\r\n* 1.0 *";
+                       m.Credits = {u"RESOURCES AND ASSETS", u"Makkon: textures"};
+                       m.Notes = u"Read me.\r\n\r\nTwice.";
+                       m.BaseMap = u"none";
                      },
-                     {u"Title                   : Second"},
-                     {u"Title"}},
+                     {},
+                     {}},
+        TemplateCase{"LabelsRealReadmesUse",
+                     R"(Title                   : Foundry
+Filenames               : foundry.wad, foundry.txt
+Editor(s)               : DoomBuilder
+Coop starts             : Yes
+Construction Time       : Two weeks
+Web Address             : http://example.net/kit
+General Description     : Hot.
+Thanks to               : Sam
+Bugs                    : HOM in the yard
+KNOWN Problems          : None more
+Other Files By Author   : kitmap1.wad
+Others Files By Author  : kitmap2.wad
+
+* What is included *
+
+New levels              : 1
+Sounds                  : Yes
+Music                   : Yes
+Graphics                : No
+
+* Play Information *
+
+Sounds                  : No
+Other Unreal Tournament levels by author : DM-Kit
+)",
+                     [](MapInfo& m) {
+                       m.Title = u"Foundry";
+                       m.Filename = u"foundry.wad, foundry.txt";
+                       m.EditorsUsed = u"DoomBuilder";
+                       m.Cooperative = u"Yes";
+                       m.BuildTime = u"Two weeks";
+                       m.AuthorUrl = u"http://example.net/kit";
+                       m.Description = u"Hot.";
+                       m.Credits = {u"Sam"};
+                       m.KnownBugs = {u"HOM in the yard", u"None more"};
+                       m.OtherMaps = {u"kitmap1.wad", u"kitmap2.wad", u"DM-Kit"};
+                       m.NewSounds = u"Yes";
+                       m.NewGraphics = u"No";
+                     },
+                     {u"New levels              : 1", u"Music                   : Yes",
+                      u"Sounds                  : No"},
+                     {u"New levels", u"Music", u"Sounds"}},
+        // The 1995 style with no colons, and decoration before a label.
+        TemplateCase{"LabelsWithoutColonsOrDecorated",
+                     "Title                   Attack\n"
+                     "Author\t\t\tKit Marlowe\n"
+                     "Description             A base on a moon,\n"
+                     "                        and a long fall.\n"
+                     "Single Player            Yes\n"
+                     "Difficulty Settings      Yes\n"
+                     "*Filename :attack.wad\n"
+                     "- Build time: a week\n"
+                     ">Base:      none\n",
+                     [](MapInfo& m) {
+                       m.Title = u"Attack";
+                       m.Author = u"Kit Marlowe";
+                       m.Description = u"A base on a moon,\r\nand a long fall.";
+                       m.SinglePlayer = u"Yes";
+                       m.Filename = u"attack.wad";
+                       m.BuildTime = u"a week";
+                       m.BaseMap = u"none";
+                     },
+                     {u"Difficulty Settings      Yes"},
+                     {}},
+        // One such line is not enough to read a file as written without colons.
+        TemplateCase{"OneLineWithoutAColonIsText",
+                     "Welcome\n"
+                     "Title                   Attack\n"
+                     "Author : Kit\n",
+                     [](MapInfo& m) {
+                       m.Title = u"Welcome";
+                       m.Author = u"Kit";
+                     },
+                     {u"Title                   Attack"},
+                     {}},
+        // Every heading style that names a field fills it with the lines under it, up to the
+        // next heading or a blank line and text at the margin.
+        TemplateCase{"HeadingsOfEveryStyleOpenTheirFields",
+                     "Title : Heads\n"
+                     "* Credits *\n"
+                     "- Makkon for textures\n"
+                     "  of every wall\n"
+                     "* Rabbit, testing\n"
+                     "\n"
+                     "--- Known bugs ---\n"
+                     "\n"
+                     "1. The lift sticks\n"
+                     "2) A door flickers\n"
+                     "\n"
+                     "=== Description ===\n"
+                     "A keep on a hill.\n"
+                     "  - It is windy.\n"
+                     "\n"
+                     "Stray words at the margin.\n"
+                     "[Credits]\n"
+                     "+ Sam\n"
+                     "## Known bugs ##\n"
+                     "\u2022 None more\n"
+                     "### Author\n"
+                     "Kit Marlowe\n"
+                     "[Installation]\n"
+                     "Unzip to maps.\n"
+                     "Thanks to:\n"
+                     "  - Lee\n"
+                     "  Mo\n"
+                     "Build time: a week\n"
+                     "Known bugs:\n"
+                     "None that I know of\n",
+                     [](MapInfo& m) {
+                       m.Title = u"Heads";
+                       m.Credits = {u"Makkon for textures of every wall", u"Rabbit, testing",
+                                    u"Sam", u"Lee", u"Mo"};
+                       m.KnownBugs = {u"The lift sticks", u"A door flickers", u"None more"};
+                       m.Description = u"A keep on a hill.\r\n- It is windy.";
+                       m.Author = u"Kit Marlowe";
+                       m.BuildTime = u"a week";
+                     },
+                     {u"Stray words at the margin.", u"[Installation]", u"Unzip to maps.",
+                      u"None that I know of"},
+                     {}},
+        // With no "Title" label: the name on the first line, and the usual free-form lines.
+        TemplateCase{
+            "FreeFormReadme",
+            "======================\n"
+            "Rusted Halls\n"
+            "======================\n"
+            "by Rabbit\n"
+            "\n"
+            "A small base map for the jam. Takes ten minutes.\n"
+            "\n"
+            "made in: TrenchBroom\n"
+            "textures by Makkon\n"
+            "Thanks to everyone on the forum\n"
+            "music........Lena\n"
+            "Filename........rusted.bsp\n"
+            "credit:\n"
+            "- Sam for testing\n"
+            "- Mo\n"
+            "by the way, the secret is behind the lift\n"
+            "made with love and far too much coffee, late at night\n"
+            "Unknown Label: words\n",
+            [](MapInfo& m) {
+              m.Title = u"Rusted Halls";
+              m.Author = u"Rabbit";
+              m.EditorsUsed = u"TrenchBroom";
+              m.Filename = u"rusted.bsp";
+              m.Credits = {u"textures by Makkon", u"Thanks to everyone on the forum",
+                           u"music: Lena", u"Sam for testing", u"Mo"};
+            },
+            {u"A small base map for the jam. Takes ten minutes.",
+             u"by the way, the secret is behind the lift",
+             u"made with love and far too much coffee, late at night", u"Unknown Label: words"},
+            {u"Unknown Label"}},
+        // A "Title" label makes the file a template, whose stray lines stay in the notes.
+        TemplateCase{"FreeFormLinesInATemplate",
+                     "Welcome\n"
+                     "Title : Kept\n"
+                     "by Rabbit\n"
+                     "textures by Makkon\n",
+                     [](MapInfo& m) { m.Title = u"Kept"; },
+                     {u"Welcome", u"by Rabbit", u"textures by Makkon"},
+                     {}},
+        // Plainly Markdown: the text is read, not the markup.
+        TemplateCase{"MarkdownReadme",
+                     "# Rusted Halls\n"
+                     "\n"
+                     "**A small base map for the jam.**<br>\n"
+                     "Takes *ten* minutes.<br/>\n"
+                     "\n"
+                     "- **Author:** Rabbit\n"
+                     "- **Made in:** [TrenchBroom](https://tb.example.org)\n"
+                     "- **Filename:** `rusted_halls.bsp`\n"
+                     "\n"
+                     "## Credits\n"
+                     "* Textures by _Makkon_\n"
+                     "* [Sam](https://sam.example.net) for testing, 2 * 3 times\n"
+                     "\n"
+                     "## Installation\n"
+                     "> Unzip to <https://example.org/maps>.\n"
+                     "\n"
+                     "## Known bugs\n"
+                     "1. The lift __sticks__\n",
+                     [](MapInfo& m) {
+                       m.Title = u"Rusted Halls";
+                       m.Author = u"Rabbit";
+                       m.EditorsUsed = u"TrenchBroom (https://tb.example.org)";
+                       m.Filename = u"rusted_halls.bsp";
+                       m.Credits = {u"Textures by Makkon",
+                                    u"Sam (https://sam.example.net) for testing, 2 * 3 times"};
+                       m.KnownBugs = {u"The lift sticks"};
+                     },
+                     {u"A small base map for the jam.", u"Takes ten minutes.", u"Installation",
+                      u"Unzip to https://example.org/maps."},
+                     {}},
         TemplateCase{"ListHeadedByALabelledLine",
                      "Author : Lee\n"
                      "Other levels by Lee:\n"
@@ -377,14 +605,23 @@ Copyright               : Mine, all mine.
                      },
                      {},
                      {}},
+        // The count follows only an answer that says the mode is played.
         TemplateCase{"PlayerCountsInThePlayModeLabels",
-                     "Co-op (2-4 players) : yes\n"
+                     "Co-op (2-4 players) : yes, with bots\n"
                      "Deathmatch  2-16    :\n"
                      "Single Player       : Yes\n",
                      [](MapInfo& m) {
-                       m.Cooperative = u"yes (2-4 players)";
-                       m.Deathmatch = u"2-16";
+                       m.Cooperative = u"yes, with bots (2-4 players)";
                        m.SinglePlayer = u"Yes";
+                     },
+                     {u"Deathmatch  2-16    :"},
+                     {}},
+        TemplateCase{"PlayerCountsAfterOtherAnswers",
+                     "Cooperative 2-4 Player : No\n"
+                     "Deathmatch 2-16 players : Yessir\n",
+                     [](MapInfo& m) {
+                       m.Cooperative = u"No";
+                       m.Deathmatch = u"Yessir";
                      },
                      {},
                      {}},
@@ -512,6 +749,26 @@ TEST(ReadMapText, EditedProgramFileIsReadAsATemplateLosingNothing) {
   expected.Notes += u"\r\nI added this line.\r\nDifficulty             : hard";
   EXPECT_EQ(read.info, expected);
   EXPECT_EQ(read.report.unknownLabels, std::vector<Text>{u"Difficulty"});
+}
+
+// Counted as an editor counts them, whatever ends the lines, empty lines included.
+TEST(ReadMapText, ReportsTheLineNumberOfEachMovedLine) {
+  const std::string text = "Title : Lines\r\n\r\nstray one\nDifficulty : hard\r\rstray two\n\n";
+  const ReadResult read = ReadMapText(text);
+  EXPECT_EQ(read.report.linesMovedToNotes,
+            (std::vector<Text>{u"stray one", u"Difficulty : hard", u"stray two"}));
+  EXPECT_EQ(read.report.movedLineNumbers, (std::vector<std::size_t>{3, 4, 6}));
+}
+
+// A .md file is read as Markdown even when little in it shows so; other text only when it plainly
+// is.
+TEST(ReadMapText, MarkdownWhenToldOrWhenPlain) {
+  const std::string text = "Title: _Castle_Keep_\n";
+  EXPECT_EQ(ReadMapText(text, true).info.Title, u"Castle_Keep");
+  EXPECT_EQ(ReadMapText(text).info.Title, u"_Castle_Keep_");
+  const ReadResult plain = ReadMapText(text + "## Notes\nSee [the forum](https://example.org).\n");
+  EXPECT_EQ(plain.info.Title, u"Castle_Keep");
+  EXPECT_EQ(plain.info.Notes, u"See the forum (https://example.org).");
 }
 
 TEST(ReadMapText, AnyBytesGiveAForm) {

@@ -482,7 +482,9 @@ TEST(CompileUtf8MapText, EqualsCompilingThenEncoding) {
                                     u"\u007f",
                                     u"\u0080"};
   MapInfo info;
-  for (std::size_t length = 0; length <= 13; ++length) {
+  // Values shorter and longer than the sixteen units taken at a time, and across two blocks.
+  for (const std::size_t length :
+       std::vector<std::size_t>{0, 1, 2, 3, 7, 14, 15, 16, 17, 18, 31, 32, 33, 47, 48, 49}) {
     const Text base(length, u'a');
     for (std::size_t at = 0; at <= length; ++at) {
       for (const Text& other : others) {

@@ -219,5 +219,20 @@ TEST(ReadMapTextFile, GivesWhatTheReaderGivesForTheFilesBytes) {
   EXPECT_EQ(result.info, ReadMapText({}).info);
 }
 
+// A readme named .md is Markdown, however little markup it holds.
+TEST(ReadMapTextFile, ReadsAnMdFileAsMarkdown) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const auto& [name, title] :
+       {std::pair{"readme.md", u"Castle"}, std::pair{"README.MD", u"Castle"},
+        std::pair{"readme.txt", u"_Castle_"}}) {
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    WriteFile(path, "Title : _Castle_\r\n");
+    const FileReadResult result = ReadMapTextFile(path);
+    ASSERT_TRUE(result.ok) << name;
+    EXPECT_EQ(result.info.Title, title) << name;
+  }
+}
+
 }  // namespace
 }  // namespace quillory

@@ -86,6 +86,7 @@ class OpenTest : public QObject {
   void opensThreeWays();
   void dragsOtherThanOneLocalFileAreNotTaken();
   void linesMovedToTheNotesAreToldOnce();
+  void manyMovedLinesShowTheFirstEightCut();
   void badFileLeavesTheFormAsItWas_data();
   void badFileLeavesTheFormAsItWas();
   void saveAsStartsBesideTheLastFileCompiledOrOpened();
@@ -231,7 +232,9 @@ void OpenTest::linesMovedToTheNotesAreToldOnce() {
                QStringLiteral("%1 lines of \"%2\"").arg(moved).arg(QDir::toNativeSeparators(path))),
            qPrintable(message.text));
   QVERIFY2(message.text.contains(QLatin1String("end of the notes")), qPrintable(message.text));
-  QVERIFY2(message.text.contains(QLatin1String("Difficulty Settings")), qPrintable(message.text));
+  QVERIFY2(message.text.contains(QLatin1String("\nline 3: Difficulty Settings     : hard\n"
+                                               "line 4: Scoring                 : frags")),
+           qPrintable(message.text));
   QCOMPARE(message.format, Qt::PlainText);
   // The lines themselves follow the file's own notes, in the file's order.
   const QString notes = QString::fromStdU16String(win.w.Snapshot().Notes);
@@ -239,6 +242,27 @@ void OpenTest::linesMovedToTheNotesAreToldOnce() {
                                  "Scoring                 : frags"));
   QTest::qWait(50);
   QCOMPARE(message.count, 1);
+}
+
+void OpenTest::manyMovedLinesShowTheFirstEightCut() {
+  // Lines 2 to 12 fit no field; the first is longer than a line of the message.
+  QByteArray bytes = "Title : Many\r\n" + QByteArray(150, 'x') + "\r\n";
+  for (int k = 2; k <= 11; ++k) bytes += "Stray " + QByteArray::number(k) + "\r\n";
+  const QString path = In("many.txt");
+  WriteFile(path, bytes);
+
+  Window win;
+  MessageSeen message;
+  AnswerMessageBox(QMessageBox::Ok, &message);
+  QVERIFY(Drop(win.Get<QLabel>("Label1"), FilesDrag({path})));
+  QTRY_COMPARE(message.count, 1);
+  const QString first =
+      QStringLiteral("\nline 2: ") + QString(99, QLatin1Char('x')) + QChar(0x2026);
+  QVERIFY2(message.text.contains(first + QStringLiteral("\nline 3: Stray 2\n")),
+           qPrintable(message.text));
+  QVERIFY2(message.text.endsWith(QStringLiteral("\nline 9: Stray 8\n... and 3 more")),
+           qPrintable(message.text));
+  QCOMPARE(QString::fromStdU16String(win.w.Snapshot().Notes).count(QLatin1Char('x')), 150);
 }
 
 void OpenTest::badFileLeavesTheFormAsItWas_data() {

@@ -1,0 +1,163 @@
+#include "MarkdownText.h"
+
+#include <cstddef>
+
+namespace quillory::reading {
+
+namespace {
+
+bool IsPunctuation(char16_t c) {
+  return c == u'.' || c == u',' || c == u':' || c == u';' || c == u'!' || c == u'?' || c == u'(' ||
+         c == u')' || c == u'"' || c == u'\'';
+}
+
+// `at` starts "<br>", "<br/>" or "<br />" in either case; `length` is set to its length.
+bool IsBreakTag(std::u16string_view text, std::size_t at, std::size_t& length) {
+  for (const std::u16string_view tag : {u"<br>", u"<br/>", u"<br />"}) {
+    if (text.size() - at < tag.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < tag.size() && same; ++i) {
+      const char16_t c = text[at + i];
+      same = (c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c) == tag[i];
+    }
+    if (same) {
+      length = tag.size();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IsBlankAt(std::u16string_view text, std::size_t at) {
+  return at >= text.size() || text[at] == u' ' || text[at] == u'\t' || text[at] == u'\r' ||
+         text[at] == u'\n';
+}
+
+// An emphasis marker ("*", "_", "**", "__") that opens a run of text (a blank or punctuation
+// before it, text after it) or closes one (text before it, a blank or punctuation after it). A
+// bullet ("* item"), a product ("2 * 3") or a name ("dm_castle") holds none.
+bool IsEmphasis(std::u16string_view text, std::size_t at, std::size_t length) {
+  const bool blankBefore = at == 0 || IsBlankAt(text, at - 1);
+  const bool punctuationBefore = at > 0 && IsPunctuation(text[at - 1]);
+  const std::size_t next = at + length;
+  const bool blankAfter = IsBlankAt(text, next);
+  const bool punctuationAfter = next < text.size() && IsPunctuation(text[next]);
+  const bool opens = (blankBefore || punctuationBefore) && !blankAfter;
+  const bool closes = !blankBefore && (blankAfter || punctuationAfter);
+  return opens || closes;
+}
+
+}  // namespace
+
+bool LooksLikeMarkdown(std::u16string_view text) {
+  bool heading = false, strong = false, link = false, breakTag = false, fence = false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const bool lineStart = at == 0 || text[at - 1] == u'\n' || text[at - 1] == u'\r';
+    std::size_t length = 0;
+    if (lineStart && text.substr(at).starts_with(u"```")) fence = true;
+    if (lineStart && text[at] == u'#') {
+      std::size_t hashes = at;
+      while (hashes < text.size() && text[hashes] == u'#') ++hashes;
+      heading = heading || (hashes - at <= 6 && hashes < text.size() && text[hashes] == u' ');
+    }
+    if (text.substr(at).starts_with(u"**")) strong = true;
+    if (text.substr(at).starts_with(u"](")) link = true;
+    if (text[at] == u'<' && IsBreakTag(text, at, length)) breakTag = true;
+  }
+  return heading + strong + link + breakTag + fence >= 2;
+}
+
+namespace {
+
+// The first of `stops` at or after a position, remembered: a later position before the one found
+// finds the same, so a line of a thousand "<" or "[" is searched once, not a thousand times.
+class NextStop {
+ public:
+  NextStop(std::u16string_view text, std::u16string_view stops) : text_(text), stops_(stops) {}
+  std::size_t From(std::size_t at) {
+    if (!searched_ || at < from_ || (found_ != std::u16string_view::npos && at > found_)) {
+      found_ = text_.find_first_of(stops_, at);
+      searched_ = true;
+    }
+    from_ = at;
+    return found_;
+  }
+
+ private:
+  std::u16string_view text_;
+  std::u16string_view stops_;
+  bool searched_ = false;
+  std::size_t from_ = 0;
+  std::size_t found_ = 0;
+};
+
+}  // namespace
+
+Text MarkdownText(std::u16string_view text) {
+  NextStop angle(text, u">\r\n"), bracket(text, u"]\r\n"), parenthesis(text, u")\r\n");
+  Text out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const char16_t c = text[at];
+    const bool lineStart = at == 0 || text[at - 1] == u'\n' || text[at - 1] == u'\r';
+    std::size_t length = 0;
+    if (lineStart && c == u'>') {
+      // A quote mark, and the blank after it.
+      at += at + 1 < text.size() && (text[at + 1] == u' ' || text[at + 1] == u'\t') ? 2u : 1u;
+      continue;
+    }
+    if (c == u'<' && IsBreakTag(text, at, length)) {
+      at += length;
+      continue;
+    }
+    if (c == u'<') {
+      // "<https://example.org>": the address alone.
+      const std::size_t close = angle.From(at);
+      const std::u16string_view inside =
+          text.substr(at + 1, close == std::u16string_view::npos ? 0 : close - at - 1);
+      if (close != std::u16string_view::npos && text[close] == u'>' &&
+          (inside.starts_with(u"http://") || inside.starts_with(u"https://"))) {
+        out += inside;
+        at = close + 1;
+        continue;
+      }
+    }
+    if (c == u'[' || (c == u'!' && at + 1 < text.size() && text[at + 1] == u'[')) {
+      // "[text](address)" and "![text](address)": "text (address)".
+      const std::size_t open = c == u'!' ? at + 1 : at;
+      const std::size_t close = bracket.From(open + 1);
+      if (close != std::u16string_view::npos && text[close] == u']' && close + 1 < text.size() &&
+          text[close + 1] == u'(') {
+        const std::size_t end = parenthesis.From(close + 2);
+        if (end != std::u16string_view::npos && text[end] == u')') {
+          const std::u16string_view label = text.substr(open + 1, close - open - 1);
+          const std::u16string_view address = text.substr(close + 2, end - close - 2);
+          out += label;
+          if (!address.empty() && address != label) {
+            if (!label.empty()) out += u" (";
+            out += address;
+            if (!label.empty()) out += u')';
+          }
+          at = end + 1;
+          continue;
+        }
+      }
+    }
+    if (c == u'`') {
+      ++at;
+      continue;
+    }
+    if (c == u'*' || c == u'_') {
+      length = at + 1 < text.size() && text[at + 1] == c ? 2 : 1;
+      if (IsEmphasis(text, at, length)) {
+        at += length;
+        continue;
+      }
+    }
+    out += c;
+    ++at;
+  }
+  return out;
+}
+
+}  // namespace quillory::reading
