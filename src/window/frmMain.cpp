@@ -367,9 +367,10 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent) {
   connect(SSTab1, &TabControl::currentChanged, this, &frmMain::BuildHiddenTabs);
   qApp->installEventFilter(this);
 
-  // Counted from the first change not yet in the draft, so that steady typing is kept too.
+  // Counted from the first change not yet in the draft, so that steady typing is kept too; a
+  // second is left for the write within the two seconds a draft may lag behind.
   draftTimer_.setSingleShot(true);
-  draftTimer_.setInterval(1500);
+  draftTimer_.setInterval(1000);
   connect(&draftTimer_, &QTimer::timeout, this, &frmMain::SaveDraft);
 }
 
