@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QWindow>
 #include <chrono>
 #include <cstdio>
@@ -163,6 +165,9 @@ int main(int argc, char** argv) {
   // The window is measured without a display, the same way on every machine.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // The preview keeps its place in a folder of its own here, not in the user's settings.
+  QTemporaryDir settings;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
   Bench bench;
   for (const Size& size : kSizes)
     benchmark::RegisterBenchmark(

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 #include <cstdio>
@@ -43,6 +45,9 @@ QPixmap FormBesidePreview(QWidget& form, QWidget& preview) {
 int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // The preview keeps its place in a folder of its own here, not in the user's settings.
+  QTemporaryDir settings;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
   const QStringList args = QCoreApplication::arguments();
   if (args.size() != 2) {
     std::fprintf(stderr, "usage: quillory_screenshots [-style STYLE] FOLDER\n");
