@@ -77,17 +77,17 @@ class PreviewAccessible : public QAccessibleWidget, public QAccessibleTextInterf
     const PreviewText* t = View();
     if (t->CursorLine() < 0) return 0;
     return static_cast<int>(
-        std::min(t->LineStart(t->CursorLine()) + static_cast<std::size_t>(t->CursorColumn()),
-                 t->LineEnd(t->CursorLine())));
+        t->LineOffset(t->CursorLine()) +
+        std::min(static_cast<std::size_t>(t->CursorColumn()), t->LineLength(t->CursorLine())));
   }
   void setCursorPosition(int) override {}
   QString text(int start, int end) const override {
-    const std::size_t size = View()->Bytes().size();
+    const std::size_t size = View()->TextLength();
     const auto from = std::min(static_cast<std::size_t>(std::max(start, 0)), size);
     const auto to = std::min(static_cast<std::size_t>(std::max(end, 0)), size);
-    return from < to ? View()->Decoded(from, to) : QString();
+    return from < to ? View()->TextBetween(from, to) : QString();
   }
-  int characterCount() const override { return static_cast<int>(View()->Bytes().size()); }
+  int characterCount() const override { return static_cast<int>(View()->TextLength()); }
   QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
                        int* end) const override {
     if (boundary != QAccessible::LineBoundary)
@@ -120,15 +120,15 @@ class PreviewAccessible : public QAccessibleWidget, public QAccessibleTextInterf
   QRect characterRect(int offset) const override {
     const PreviewText* t = View();
     const int line = LineOf(offset);
-    const QRect local = t->CharacterRect(line, offset - static_cast<int>(t->LineStart(line)));
+    const QRect local = t->CharacterRect(line, offset - static_cast<int>(t->LineOffset(line)));
     return QRect(t->viewport()->mapToGlobal(local.topLeft()), local.size());
   }
   int offsetAtPoint(const QPoint& point) const override {
     const PreviewText* t = View();
     const auto [line, column] = t->PositionAt(t->viewport()->mapFromGlobal(point));
     if (line < 0) return -1;
-    return static_cast<int>(
-        std::min(t->LineStart(line) + static_cast<std::size_t>(column), t->LineEnd(line)));
+    return static_cast<int>(t->LineOffset(line) +
+                            std::min(static_cast<std::size_t>(column), t->LineLength(line)));
   }
   void scrollToSubstring(int start, int) override { View()->ShowLine(LineOf(start)); }
   QString attributes(int offset, int* start, int* end) const override {
@@ -140,19 +140,16 @@ class PreviewAccessible : public QAccessibleWidget, public QAccessibleTextInterf
  private:
   PreviewText* View() const { return static_cast<PreviewText*>(widget()); }
   int LineOf(int offset) const {
-    const std::vector<std::size_t>& starts = View()->LineStarts();
-    const auto at = static_cast<std::size_t>(std::max(offset, 0));
-    return static_cast<int>(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin()) -
-           1;
+    return View()->LineAtOffset(static_cast<std::size_t>(std::max(offset, 0)));
   }
   // The line with its CR LF, as the offsets count it.
   QString LineWithBreak(int line, int* start, int* end) const {
     const PreviewText* t = View();
-    const std::size_t from = t->LineStart(line);
-    const std::size_t to = line + 1 < t->LineCount() ? t->LineStart(line + 1) : t->Bytes().size();
+    const std::size_t from = t->LineOffset(line);
+    const std::size_t to = line + 1 < t->LineCount() ? t->LineOffset(line + 1) : t->TextLength();
     *start = static_cast<int>(from);
     *end = static_cast<int>(to);
-    return t->Decoded(from, to);
+    return t->TextBetween(from, to);
   }
 };
 
@@ -198,7 +195,8 @@ void PreviewText::SetText(AnsiText text, Encoding encoding) {
   std::size_t prefix = 0;
   std::size_t suffix = 0;
   QString removed;
-  if (tell) {
+  const bool utf8 = encoding == Encoding::Utf8;
+  if (tell && utf8 == utf8_) {
     const std::string_view was = text_.bytes;
     const std::string_view now = text.bytes;
     const std::size_t shorter = std::min(was.size(), now.size());
@@ -215,20 +213,58 @@ void PreviewText::SetText(AnsiText text, Encoding encoding) {
     while (suffix < shorter - prefix &&
            was[was.size() - 1 - suffix] == now[now.size() - 1 - suffix])
       ++suffix;
+    // Whole characters, after the byte order mark.
+    const std::size_t start = LineStart(0);
+    prefix = std::max(prefix, std::min(start, shorter));
+    if (utf8_) {
+      const auto continues = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+      while (prefix > start && prefix < now.size() && continues(now[prefix])) --prefix;
+      while (suffix > 0 && continues(now[now.size() - suffix])) --suffix;
+    }
     removed = Decoded(prefix, was.size() - suffix);
+  } else if (tell) {
+    removed = TextBetween(0, TextLength());
   }
+  const bool whole = tell && utf8 != utf8_;
   text_ = std::move(text);
-  utf8_ = encoding == Encoding::Utf8;
+  utf8_ = utf8;
   lineStarts_ = IndexLineStarts(text_.bytes);
   if (utf8_ && std::string_view(text_.bytes).starts_with(kUtf8ByteOrderMark))
     lineStarts_.front() = kUtf8ByteOrderMark.size();
   longestLine_ = 0;
   for (int line = 0; line < LineCount(); ++line)
     longestLine_ = std::max(longestLine_, LineEnd(line) - LineStart(line));
+  lineOffsets_.clear();
+  textLength_ = text_.bytes.size();
+  if (utf8_) {
+    // A unit for each character's first byte, two for a character beyond the BMP.
+    const auto units = [this](std::size_t from, std::size_t to) {
+      std::size_t n = 0;
+      for (std::size_t i = from; i < to; ++i) {
+        const auto byte = static_cast<unsigned char>(text_.bytes[i]);
+        n += static_cast<std::size_t>((byte & 0xC0) != 0x80) +
+             static_cast<std::size_t>(byte >= 0xF0);
+      }
+      return n;
+    };
+    lineOffsets_.reserve(lineStarts_.size());
+    std::size_t offset = 0;
+    for (int line = 0; line < LineCount(); ++line) {
+      lineOffsets_.push_back(offset);
+      offset += units(LineStart(line), LineEnd(line)) + (line + 1 < LineCount() ? 2 : 0);
+    }
+    textLength_ = offset;
+  }
   UpdateScrollBars();
   viewport()->update();
+  if (whole) prefix = LineStart(0);
   if (tell) {
-    QAccessibleTextUpdateEvent event(this, static_cast<int>(prefix), removed,
+    // The change's place as the screen reader counts: the units before its first byte.
+    const int line = static_cast<int>(
+        std::upper_bound(lineStarts_.begin(), lineStarts_.end(), prefix) - lineStarts_.begin() - 1);
+    const std::size_t position =
+        LineOffset(line) + static_cast<std::size_t>(Decoded(LineStart(line), prefix).size());
+    QAccessibleTextUpdateEvent event(this, static_cast<int>(position), removed,
                                      Decoded(prefix, text_.bytes.size() - suffix));
     QAccessible::updateAccessibility(&event);
   }
@@ -248,6 +284,38 @@ QString PreviewText::Decoded(std::size_t from, std::size_t to) const {
 }
 
 QString PreviewText::LineText(int line) const { return Decoded(LineStart(line), LineEnd(line)); }
+
+std::size_t PreviewText::TextLength() const { return textLength_; }
+
+std::size_t PreviewText::LineOffset(int line) const {
+  return utf8_ ? lineOffsets_[static_cast<std::size_t>(line)] : LineStart(line);
+}
+
+std::size_t PreviewText::LineLength(int line) const {
+  if (!utf8_) return LineEnd(line) - LineStart(line);
+  const std::size_t end = line + 1 < LineCount() ? LineOffset(line + 1) - 2 : TextLength();
+  return end - LineOffset(line);
+}
+
+int PreviewText::LineAtOffset(std::size_t offset) const {
+  const std::vector<std::size_t>& starts = utf8_ ? lineOffsets_ : lineStarts_;
+  const auto after = std::upper_bound(starts.begin(), starts.end(), offset);
+  return std::max(0, static_cast<int>(after - starts.begin()) - 1);
+}
+
+QString PreviewText::TextBetween(std::size_t from, std::size_t to) const {
+  if (!utf8_) return Decoded(from, to);
+  // The lines the range touches, read whole, with their line breaks.
+  const int first = LineAtOffset(from);
+  const int last = LineAtOffset(to == 0 ? 0 : to - 1);
+  QString lines;
+  for (int line = first; line <= last; ++line) {
+    lines += LineText(line);
+    if (line + 1 < LineCount()) lines += QStringLiteral("\r\n");
+  }
+  return lines.mid(static_cast<qsizetype>(from - LineOffset(first)),
+                   static_cast<qsizetype>(to - from));
+}
 
 QString PreviewText::Columns(int line, std::size_t first, std::size_t count) const {
   // A UTF-8 line is read whole to find its columns; in the code page a column is a byte.

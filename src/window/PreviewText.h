@@ -40,6 +40,17 @@ class PreviewText : public QAbstractScrollArea {
   // The text of bytes [from, to): one character per byte in the code page.
   QString Decoded(std::size_t from, std::size_t to) const;
 
+  // The text as a screen reader counts it: in UTF-16 units, its lines ended by CR LF, without a
+  // byte order mark (one unit a byte in the code page).
+  std::size_t TextLength() const;
+  // Where line `line` starts in that count, how long it is without its CR LF, and the line
+  // (clamped to the lines there are) that `offset` is in.
+  std::size_t LineOffset(int line) const;
+  std::size_t LineLength(int line) const;
+  int LineAtOffset(std::size_t offset) const;
+  // The text between the offsets `from` and `to` of that count.
+  QString TextBetween(std::size_t from, std::size_t to) const;
+
   // The form's cursor, at 0-based `line` and `column` of the file; a line of -1 for none.
   void SetCursor(int line, int column);
   int CursorLine() const { return cursorLine_; }
@@ -87,6 +98,9 @@ class PreviewText : public QAbstractScrollArea {
   std::vector<std::size_t> lineStarts_;
   std::size_t longestLine_ = 0;
   bool utf8_ = false;
+  // Where each line starts in UTF-16 units, for a UTF-8 file; the code page's are lineStarts_.
+  std::vector<std::size_t> lineOffsets_;
+  std::size_t textLength_ = 0;
   int cursorLine_ = -1;
   int cursorColumn_ = 0;
   QWidget* ruler_;

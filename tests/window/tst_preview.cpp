@@ -158,6 +158,20 @@ void PreviewTest::showsTheFileInUtf8WhenCompileWritesUtf8() {
   for (int line = 0; line < text.LineCount(); ++line)
     all += (line == 0 ? QString() : QStringLiteral("\r\n")) + text.LineText(line);
   QCOMPARE(QByteArray("\xEF\xBB\xBF") + all.toUtf8(), written);
+  // A screen reader counts characters, not bytes, and no byte order mark.
+  QAccessibleTextInterface* read = QAccessible::queryAccessibleInterface(&text)->textInterface();
+  QCOMPARE(read->characterCount(), static_cast<int>(all.size()));
+  QCOMPARE(read->text(0, read->characterCount()), all);
+  int start = 0;
+  int end = 0;
+  QCOMPARE(read->textAtOffset(0, QAccessible::LineBoundary, &start, &end),
+           text.LineText(0) + QStringLiteral("\r\n"));
+  const int offset = static_cast<int>(all.indexOf(QStringLiteral("Title"))) + 33;
+  QCOMPARE(read->textAtOffset(offset, QAccessible::LineBoundary, &start, &end),
+           text.LineText(title) + QStringLiteral("\r\n"));
+  QCOMPARE(read->text(start, end), text.LineText(title) + QStringLiteral("\r\n"));
+  const int emoji = static_cast<int>(all.indexOf(QStringLiteral("\U0001F600")));
+  QCOMPARE(read->text(emoji, emoji + 2), QStringLiteral("\U0001F600"));
 }
 
 void PreviewTest::followsEveryChange() {
