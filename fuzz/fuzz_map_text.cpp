@@ -337,18 +337,22 @@ void CheckNothingLost(std::string_view bytes, const quillory::ReadResult& read) 
     if (first == line.npos) continue;
     line = line.substr(first, line.find_last_not_of(" \t") + 1 - first);
     if (MayBeDropped(line)) continue;
-    // A Markdown line break is markup, not a word.
-    for (bool cut = true; cut;) {
-      cut = false;
-      for (const std::string_view tag : {"<br>", "<br/>", "<br />"})
-        if (line.size() >= tag.size() &&
+    // A Markdown line break is markup, not a word, wherever it stands in the line.
+    std::string kept;
+    for (size_t i = 0; i < line.size();) {
+      bool tag = false;
+      for (const std::string_view br : {"<br>", "<br/>", "<br />"})
+        if (i + br.size() <= line.size() &&
             std::equal(
-                tag.begin(), tag.end(), line.end() - static_cast<std::ptrdiff_t>(tag.size()),
+                br.begin(), br.end(), line.begin() + static_cast<std::ptrdiff_t>(i),
                 [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); })) {
-          line.remove_suffix(tag.size());
-          cut = true;
+          i += br.size();
+          tag = true;
+          break;
         }
+      if (!tag) kept += line[i++];
     }
+    line = kept;
     size_t wordEnd = line.size();
     while (wordEnd > 0 && !IsWordCharacter(line[wordEnd - 1])) --wordEnd;
     size_t wordStart = wordEnd;

@@ -20,6 +20,7 @@
 #include "NativePath.h"
 #include "QuilloryConfig.h"
 #include "ReadMapTextFile.h"
+#include "ReleaseHints.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -131,6 +132,13 @@ QString MovedLinesMessage(const QString& input, const ReadReport& report) {
   return message;
 }
 
+// What the file is likely to be missing before release, as the window's preview lists it; a
+// hint changes nothing else.
+void PrintReleaseHints(const MapInfo& info, std::size_t replacedCharacters) {
+  for (const ReleaseHint& hint : ReleaseHints(info, replacedCharacters))
+    PrintError(QStringLiteral("hint: ") + QString::fromStdString(hint.text));
+}
+
 // The date a compile writes: today's, or the UTC day of SOURCE_DATE_EPOCH when that is set, so a
 // release script gets the same bytes on every run. Nothing when SOURCE_DATE_EPOCH is malformed.
 std::optional<Text> CompileDate() {
@@ -165,6 +173,7 @@ int WriteStandardOutput(const MapInfo& info, std::u16string_view date, TextEncod
     }
     if (!ansi.replaced.empty())
       PrintError(ReplacedCharactersMessage(kStandardOutput, ansi.replaced, encoding));
+    PrintReleaseHints(info, ansi.replaced.size());
   } catch (const std::bad_alloc&) {
     PrintError(QStringLiteral("Could not write %1: Not enough memory").arg(kStandardOutput));
     return kFileFailure;
@@ -181,6 +190,7 @@ int WriteFile(const QString& path, const MapInfo& info, std::u16string_view date
   }
   if (!result.replaced.empty())
     PrintError(ReplacedCharactersMessage(Quoted(path), result.replaced, encoding));
+  PrintReleaseHints(info, result.replaced.size());
   return kSuccess;
 }
 

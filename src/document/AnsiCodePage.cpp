@@ -129,7 +129,8 @@ class PaddedAscii {
 
 }  // namespace
 
-AnsiBuilder::AnsiBuilder(std::size_t expectedBytes) {
+AnsiBuilder::AnsiBuilder(std::size_t expectedBytes, ReplacedPlaces places)
+    : keepPlaces_(places == ReplacedPlaces::Kept) {
   text_.bytes.data_ = AllocateBuffer(expectedBytes);
   next_ = text_.bytes.data_.get();
   end_ = next_ + expectedBytes;
@@ -146,7 +147,9 @@ void AnsiBuilder::Grow(std::size_t bytes) {
   end_ = text_.bytes.data_.get() + capacity;
 }
 
-void AnsiBuilder::Replaced(char32_t c) {
+void AnsiBuilder::Replaced(char32_t c, const char* out) {
+  if (keepPlaces_)
+    text_.places.push_back({static_cast<std::size_t>(out - text_.bytes.data_.get()), c});
   std::vector<char32_t>& replaced = text_.replaced;
   // A few characters are looked up in the list itself; past that, in a bit per code point, which
   // costs a large table to set up.
@@ -175,11 +178,11 @@ std::size_t AnsiBuilder::PutCharacter(const char16_t* in, std::size_t i, std::si
     *out = byte;
   } else if (IsHighSurrogate(c) && i + 1 < n && IsLowSurrogate(in[i + 1])) {
     *out = kReplacement;
-    Replaced(0x10000 + ((char32_t{c} - 0xD800) << 10) + (in[i + 1] - 0xDC00));
+    Replaced(0x10000 + ((char32_t{c} - 0xD800) << 10) + (in[i + 1] - 0xDC00), out);
     return 2;
   } else {
     *out = kReplacement;
-    Replaced(c);
+    Replaced(c, out);
   }
   return 1;
 }

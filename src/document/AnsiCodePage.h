@@ -41,12 +41,26 @@ class AnsiBytes {
   std::size_t size_ = 0;
 };
 
+// A '?' written for a character the code page cannot hold: where it stands in the bytes, and the
+// character it stands for.
+struct ReplacedPlace {
+  std::size_t offset;
+  char32_t character;
+  bool operator==(const ReplacedPlace&) const = default;
+};
+
+// Whether a conversion lists where each replaced character went, as a preview marks them; a file
+// being written needs only which characters they were.
+enum class ReplacedPlaces : bool { NotKept, Kept };
+
 struct AnsiText {
   // One byte per character: Windows-1252, '?' for every character it cannot hold.
   AnsiBytes bytes;
   // The characters that became '?', each once, in order of first appearance. A lone surrogate is
   // reported as its own code unit.
   std::vector<char32_t> replaced;
+  // Every '?' that stands for a replaced character, in order; empty unless ReplacedPlaces::Kept.
+  std::vector<ReplacedPlace> places;
 };
 
 // Converts UTF-16 text to Windows-1252. A surrogate pair is one character and gives one byte;
@@ -69,7 +83,7 @@ void AppendFromAnsiCodePage(std::u16string& out, std::string_view bytes);
 class AnsiBuilder {
  public:
   // `expectedBytes` is a guess; the buffer grows past it when needed.
-  explicit AnsiBuilder(std::size_t expectedBytes);
+  explicit AnsiBuilder(std::size_t expectedBytes, ReplacedPlaces places = ReplacedPlaces::NotKept);
 
   // Fixed text that is ASCII already.
   void AppendAscii(std::string_view ascii) {
@@ -137,7 +151,8 @@ class AnsiBuilder {
     end = end_;
   }
   void Grow(std::size_t bytes);
-  void Replaced(char32_t c);
+  // `c` became the '?' at `out`.
+  void Replaced(char32_t c, const char* out);
 
   AnsiText text_;
   // The buffer being written: text_.bytes's, whose size is set at Finish.
@@ -145,6 +160,7 @@ class AnsiBuilder {
   char* end_;
   // A bit per code point for the characters replaced so far; made once many are.
   std::vector<std::uint64_t> seen_;
+  bool keepPlaces_;
 };
 
 }  // namespace quillory

@@ -348,8 +348,8 @@ AnsiText CompileUtf8MapText(const MapInfo& info, std::u16string_view date, Versi
 }
 
 AnsiText CompileAnsiMapText(const MapInfo& info, std::u16string_view date, VersionNumbers version,
-                            std::u16string_view homePage) {
-  AnsiBuilder builder(ExpectedSize(info, date, homePage));
+                            std::u16string_view homePage, ReplacedPlaces places) {
+  AnsiBuilder builder(ExpectedSize(info, date, homePage), places);
   Compile(builder, info, date, version, homePage);
   return builder.Finish();
 }

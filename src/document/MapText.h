@@ -29,9 +29,11 @@ Text CompileMapText(const MapInfo& info, std::u16string_view date, VersionNumber
                     std::u16string_view homePage);
 
 // The bytes of the map text file: what ToAnsiCodePage(CompileMapText(...)) gives, built in one
-// pass straight into the code page.
+// pass straight into the code page. With ReplacedPlaces::Kept, it also lists where each replaced
+// character's '?' stands.
 AnsiText CompileAnsiMapText(const MapInfo& info, std::u16string_view date, VersionNumbers version,
-                            std::u16string_view homePage);
+                            std::u16string_view homePage,
+                            ReplacedPlaces places = ReplacedPlaces::NotKept);
 
 // The UTF-8 byte order mark that starts a map text file in UTF-8: no reader can take the file
 // for the code page.

@@ -34,6 +34,8 @@ QKeySequence CommandKeys::AboutKey() {
   return StandardOr(QKeySequence::HelpContents, QKeySequence(Qt::Key_F1));
 }
 
+QKeySequence CommandKeys::PreviewKey() { return QKeySequence(Qt::CTRL | Qt::Key_P); }
+
 QString CommandKeys::KeyText(const QKeySequence& key) {
   return key.toString(QKeySequence::NativeText);
 }
@@ -52,11 +54,13 @@ CommandKeys::CommandKeys(QWidget* window, Commands commands)
   onKey(SaveAsKey(), commands_.compileAs);
   onKey(QuitKey(), commands_.exit);
   onKey(AboutKey(), commands_.about);
+  onKey(PreviewKey(), commands_.preview);
 }
 
 void CommandKeys::ShowMenu(const QPoint& globalPos) {
   QMenu menu(window_);
   menu.setObjectName(QStringLiteral("backgroundMenu"));
+  menu.setToolTipsVisible(true);
   QList<std::pair<QAction*, std::function<void()>>> entries;
   const auto entry = [&](const QString& text, const QKeySequence& key,
                          const std::function<void()>& run) {
@@ -72,6 +76,9 @@ void CommandKeys::ShowMenu(const QPoint& globalPos) {
   entry(QStringLiteral("Compile As..."), SaveAsKey(), commands_.compileAs);
   entry(QStringLiteral("Compile"), SaveKey(), commands_.compile)
       ->setEnabled(commands_.compileIsOn());
+  entry(QStringLiteral("Preview"), PreviewKey(), commands_.preview)
+      ->setToolTip(QStringLiteral("Show the file as Compile will write it, as you type (%1)")
+                       .arg(KeyText(PreviewKey())));
   menu.addSeparator();
   entry(QStringLiteral("About"), AboutKey(), commands_.about);
   // The command runs once the menu has closed, as a click on its button would.

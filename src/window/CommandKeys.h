@@ -25,6 +25,7 @@ class CommandKeys : public QObject {
     std::function<void()> compileAs;
     std::function<void()> compile;
     std::function<bool()> compileIsOn;
+    std::function<void()> preview;
     std::function<void()> about;
     std::function<void()> exit;
   };
@@ -38,10 +39,12 @@ class CommandKeys : public QObject {
   static QKeySequence SaveAsKey();
   static QKeySequence QuitKey();
   static QKeySequence AboutKey();
+  // Ctrl+P: the preview of the file Compile writes (the program prints nothing).
+  static QKeySequence PreviewKey();
   // "Ctrl+Shift+S", as menus and tooltips show a key.
   static QString KeyText(const QKeySequence& key);
 
-  // Shows the background's menu at `globalPos`: Open..., Compile As..., Compile, About.
+  // Shows the background's menu at `globalPos`: Open..., Compile As..., Compile, Preview, About.
   void ShowMenu(const QPoint& globalPos);
 
  private:

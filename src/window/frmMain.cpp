@@ -60,6 +60,7 @@
 #include "LocalDate.h"
 #include "MapText.h"
 #include "MapTextFile.h"
+#include "MapTextPreview.h"
 #include "Messages.h"
 #include "MultiLineText.h"
 #include "NativePath.h"
@@ -579,10 +580,12 @@ void frmMain::BuildAboutTab(QWidget* page) {
   lblKeys = MakeParagraph(
       page, "lblKeys",
       QStringLiteral("%1 opens a map text file, as a drop on the window does. %2 compiles, %3 "
-                     "compiles as a new file, %4 exits. Right-click the window for its commands.")
+                     "compiles as a new file, %4 previews it, %5 exits. "
+                     "Right-click the window for its commands.")
           .arg(CommandKeys::KeyText(CommandKeys::OpenKey()),
                CommandKeys::KeyText(CommandKeys::SaveKey()),
                CommandKeys::KeyText(CommandKeys::SaveAsKey()),
+               CommandKeys::KeyText(CommandKeys::PreviewKey()),
                CommandKeys::KeyText(CommandKeys::QuitKey())));
 
   Label24 = MakeParagraph(
@@ -655,6 +658,7 @@ void frmMain::ConnectHandlers() {
              .compileAs = [this] { Command3->click(); },
              .compile = [this] { cmdSave->click(); },
              .compileIsOn = [this] { return cmdSave->isEnabled(); },
+             .preview = [this] { ShowPreview(); },
              .about = [this] { SSTab1->setCurrentIndex(3); },
              .exit = [this] { Command1->click(); }});
   // The text boxes take drops of their own; a file dropped on one of them is opened all the same.
@@ -877,6 +881,12 @@ void frmMain::OpenWhenShown(const QString& path) {
     openWhenShown_ = path;
 }
 
+void frmMain::ShowPreview() {
+  BuildHiddenTabs();
+  if (!preview_) preview_ = std::make_unique<MapTextPreview>(*this);
+  preview_->Open();
+}
+
 void frmMain::OpenWithDialog() {
   if (const std::optional<QString> path = AskForOpenFileName(this, DialogFolder()))
     OpenMapTextFile(*path);
@@ -941,6 +951,7 @@ void frmMain::OpenMapTextFile(const QString& path) {
   Fill(result.info);
   open.Commit();
   filling_ = false;
+  if (preview_) preview_->FormChanged();
   LetFormGo(name);
   lastUsedFile_ = file.absoluteFilePath();
   newMap_ = false;
@@ -1029,6 +1040,8 @@ void frmMain::SetCompileTarget(const QString& path, TextEncoding encoding) {
   lastWritten_.reset();
   cmdSave->setEnabled(!path.isEmpty());
   UpdateTitle();
+  // The preview shows the file in the encoding Compile writes.
+  if (preview_) preview_->FormChanged();
 }
 
 bool frmMain::MayReplaceLastFile() {
@@ -1144,6 +1157,7 @@ void frmMain::WriteLastFile() {
       // Written again at once, and from now on, in UTF-8, which holds every character.
       encoding_ = TextEncoding::Utf8;
       UpdateTitle();
+      if (preview_) preview_->FormChanged();
       WriteLastFile();
       return;
     }
@@ -1152,6 +1166,9 @@ void frmMain::WriteLastFile() {
 }
 
 void frmMain::FormChanged() {
+  // The preview shows what New and a fill put in as well; an open that goes a piece at a time
+  // shows once, when it is all in.
+  if (preview_ && !opening_) preview_->FormChanged();
   if (filling_) return;
   draftStale_ = true;
   if (!lblHint->text().isEmpty()) ShowHint(QString());

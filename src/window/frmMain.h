@@ -27,6 +27,7 @@ class CommandKeys;
 class FormDraft;
 class LinkPicture;
 class ListBox;
+class MapTextPreview;
 class TabControl;
 
 // The program's one window. Its controls are the only store of the map facts; a compile reads them
@@ -46,6 +47,8 @@ class frmMain : public QWidget {
   // The file Compile writes to: the one a Save As chose, or a file of the program's own layout
   // that was opened; empty when there is none.
   const QString& LastFileName() const { return lastFileName_; }
+  // The encoding Compile writes that file in.
+  TextEncoding Encoding() const { return encoding_; }
 
   // From now on the form is kept as a draft in `folder` (FormDraft::DefaultFolder() for the
   // program) whenever it holds changes that no file has: within two seconds of a change, and at
@@ -143,6 +146,8 @@ class frmMain : public QWidget {
 
   // Ctrl+O: asks for a file and opens it.
   void OpenWithDialog();
+  // Opens the window that shows the file Compile would write now; made the first time.
+  void ShowPreview();
   // Where the Save As and Open dialogs start: beside the last file compiled or opened; before
   // any, in the documents folder.
   QString DialogFolder() const;
@@ -199,6 +204,8 @@ class frmMain : public QWidget {
   bool opening_ = false;
   std::unique_ptr<FormDraft> draft_;
   CommandKeys* commandKeys_ = nullptr;
+  // Made the first time it is opened; goes before the controls it reads.
+  std::unique_ptr<MapTextPreview> preview_;
   QTimer draftTimer_;
   // A file to open once the window first shows.
   QString openWhenShown_;

@@ -32,9 +32,11 @@ struct Outcome {
 };
 
 // The program's own file for a small form, dated long ago: its date line is rewritten on compile.
+// Every field a release hint looks at is filled in well.
 std::string OwnFile() {
   MapInfo info;
   info.Title = u"Castle Keep";
+  info.Filename = u"castle.bsp";
   info.Author = u"Jane Mapper";
   info.Description = u"A small castle.\r\nTwo flags.";
   info.Credits = {u"Alex", u"Sam"};
@@ -213,6 +215,29 @@ TEST_F(CommandLine, ListsReplacedCharactersAndLinesMovedToTheNotes) {
       EXPECT_TRUE(run.err.contains(message)) << "missing \"" << message << "\" in:\n"
                                              << run.err.toStdString();
   }
+}
+
+TEST_F(CommandLine, PrintsTheReleaseHintsAndExitsAsWithout) {
+  Put("hints.txt",
+      "Title    : Castle\r\nFilename : castle\r\nAuthor E-Mail : jane.example.com\r\n"
+      "Author WWW page : www.example.com\r\nAuthor : \xE2\x98\x83\r\n");
+  const Outcome printed = Quillory({"--compile", "hints.txt"}, kEpoch);
+  const Outcome written = Quillory({"--compile", "hints.txt", "--output", "out.txt"}, kEpoch);
+  for (const Outcome& run : {printed, written}) {
+    EXPECT_EQ(run.exitCode, 0);
+    // The window's hints, in the same order, each on a line of its own.
+    const QByteArray hints =
+        "quillory: hint: Map Filename has no extension (as in castle.bsp).\n"
+        "quillory: hint: Author email has no @.\n"
+        "quillory: hint: Author URL has no scheme (as in https://).\n"
+        "quillory: hint: 1 character the code page cannot hold will be written as '?'.\n";
+    EXPECT_TRUE(run.err.endsWith(hints)) << run.err.toStdString();
+  }
+  EXPECT_EQ(printed.out.toStdString(), Bytes("out.txt"));
+  // A usage error stays one, with no hint.
+  const Outcome wrong = Quillory({"--compile", "hints.txt", "extra"}, kEpoch);
+  EXPECT_EQ(wrong.exitCode, 2);
+  EXPECT_FALSE(wrong.err.contains("hint:"));
 }
 
 struct Failure {

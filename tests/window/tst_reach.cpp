@@ -166,11 +166,13 @@ void ReachTest::rightClickOffersTheCommandsWithTheirKeys() {
   ShownWindow win;
   QStringList entries;
   bool compileEnabled = true;
+  QString previewTip;
   WhenShows<QMenu>(&QApplication::activePopupWidget, [&](QMenu* menu) {
     for (QAction* action : menu->actions()) {
       if (action->isSeparator()) continue;
       entries << action->text() + QLatin1Char('\t') + CommandKeys::KeyText(action->shortcut());
       if (action->text() == QLatin1String("Compile")) compileEnabled = action->isEnabled();
+      if (action->text() == QLatin1String("Preview")) previewTip = action->toolTip();
     }
     for (QAction* action : menu->actions())
       if (action->text() == QLatin1String("About")) menu->setActiveAction(action);
@@ -185,8 +187,10 @@ void ReachTest::rightClickOffersTheCommandsWithTheirKeys() {
   QCOMPARE(entries, QStringList({QStringLiteral("Open...\t") + key(CommandKeys::OpenKey()),
                                  QStringLiteral("Compile As...\t") + key(CommandKeys::SaveAsKey()),
                                  QStringLiteral("Compile\t") + key(CommandKeys::SaveKey()),
+                                 QStringLiteral("Preview\t") + key(CommandKeys::PreviewKey()),
                                  QStringLiteral("About\t") + key(CommandKeys::AboutKey())}));
   QVERIFY(!compileEnabled);
+  QVERIFY(previewTip.endsWith(QStringLiteral("(%1)").arg(key(CommandKeys::PreviewKey()))));
   QCOMPARE(win.Get<quillory::TabControl>("SSTab1")->currentIndex(), 3);
 }
 
