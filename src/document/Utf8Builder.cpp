@@ -135,8 +135,38 @@ void Utf8Builder::AppendLabelledLine(std::string_view label, std::size_t width,
   next_ = out + 2;
 }
 
+namespace {
+
+// Writes the `n` units at `in` as bytes at `out` when they are all plain ASCII, and says whether
+// they were; `out` has room for n + 16 bytes, and what lies past n is scratch.
+bool NarrowPlain(const char16_t* in, std::size_t n, unsigned char* out) {
+  auto* bytes = reinterpret_cast<char*>(out);
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16)
+    if (simd::NarrowUnits<16, false>(in + i, bytes + i) != 0) return false;
+  if (n - i >= 8) {
+    if (simd::NarrowUnits<8, false>(in + i, bytes + i) != 0) return false;
+    i += 8;
+  }
+  if (n - i >= 4) {
+    if (simd::NarrowUnits<4, false>(in + i, bytes + i) != 0) return false;
+    i += 4;
+  }
+  for (; i < n; ++i) {
+    if (!simd::IsPlainAscii(in[i])) return false;
+    bytes[i] = static_cast<char>(in[i]);
+  }
+  return true;
+}
+
+}  // namespace
+
 void Utf8Builder::AppendJoined(const std::vector<std::u16string>& pieces,
                                std::string_view separator) {
+  // A separator of up to 16 bytes is one store of this padded copy.
+  char padded[16] = {};
+  const bool shortSeparator = separator.size() <= sizeof padded;
+  if (shortSeparator && !separator.empty()) std::memcpy(padded, separator.data(), separator.size());
   auto* out = reinterpret_cast<unsigned char*>(next_);
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const std::u16string& piece = pieces[i];
@@ -147,10 +177,17 @@ void Utf8Builder::AppendJoined(const std::vector<std::u16string>& pieces,
       out = reinterpret_cast<unsigned char*>(next_);
     }
     if (i != 0) {
-      std::memcpy(out, separator.data(), separator.size());
+      if (shortSeparator)
+        std::memcpy(out, padded, sizeof padded);
+      else
+        std::memcpy(out, separator.data(), separator.size());
       out += separator.size();
     }
-    out = Encode<false>(piece, {}, out);
+    // Most entries are plain ASCII, written in one go; any other is written again in full.
+    if (NarrowPlain(piece.data(), piece.size(), out))
+      out += piece.size();
+    else
+      out = Encode<false>(piece, {}, out);
   }
   next_ = reinterpret_cast<char*>(out);
 }
