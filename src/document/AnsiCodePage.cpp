@@ -129,14 +129,13 @@ class PaddedAscii {
 
 }  // namespace
 
-AnsiBuilder::AnsiBuilder(std::size_t expectedBytes, ReplacedPlaces places)
-    : keepPlaces_(places == ReplacedPlaces::Kept) {
+GrowingBuffer::GrowingBuffer(std::size_t expectedBytes) {
   text_.bytes.data_ = AllocateBuffer(expectedBytes);
   next_ = text_.bytes.data_.get();
   end_ = next_ + expectedBytes;
 }
 
-void AnsiBuilder::Grow(std::size_t bytes) {
+void GrowingBuffer::Grow(std::size_t bytes) {
   char* const start = text_.bytes.data_.get();
   const auto used = static_cast<std::size_t>(next_ - start);
   const std::size_t capacity = std::max(used + bytes, 2 * static_cast<std::size_t>(end_ - start));
@@ -147,9 +146,17 @@ void AnsiBuilder::Grow(std::size_t bytes) {
   end_ = text_.bytes.data_.get() + capacity;
 }
 
+AnsiText GrowingBuffer::Finish() {
+  text_.bytes.size_ = static_cast<std::size_t>(next_ - text_.bytes.data());
+  next_ = end_ = nullptr;
+  return std::move(text_);
+}
+
+AnsiBuilder::AnsiBuilder(std::size_t expectedBytes, ReplacedPlaces places)
+    : GrowingBuffer(expectedBytes), keepPlaces_(places == ReplacedPlaces::Kept) {}
+
 void AnsiBuilder::Replaced(char32_t c, const char* out) {
-  if (keepPlaces_)
-    text_.places.push_back({static_cast<std::size_t>(out - text_.bytes.data_.get()), c});
+  if (keepPlaces_) text_.places.push_back({OffsetOf(out), c});
   std::vector<char32_t>& replaced = text_.replaced;
   // A few characters are looked up in the list itself; past that, in a bit per code point, which
   // costs a large table to set up.
@@ -400,12 +407,6 @@ void AnsiBuilder::AppendReplacingLineBreaks(std::u16string_view text, std::strin
     for (std::size_t k = at; k < windowEnd; k += kBlock) CopyBlock<true>(units + k, out + (k - at));
   }
   next_ = out;
-}
-
-AnsiText AnsiBuilder::Finish() {
-  text_.bytes.size_ = static_cast<std::size_t>(next_ - text_.bytes.data());
-  next_ = end_ = nullptr;
-  return std::move(text_);
 }
 
 char16_t FromAnsiByte(unsigned char byte) {

@@ -35,8 +35,7 @@ class AnsiBytes {
   }
 
  private:
-  friend class AnsiBuilder;
-  friend class Utf8Builder;
+  friend class GrowingBuffer;
   BufferPtr data_;
   std::size_t size_ = 0;
 };
@@ -77,10 +76,35 @@ void FromAnsiCodePage(std::string_view bytes, char16_t* out);
 // Appends Windows-1252 bytes to `out` as UTF-16, one code unit per byte.
 void AppendFromAnsiCodePage(std::u16string& out, std::string_view bytes);
 
+// The buffer a builder writes a file's bytes into: the text being built, where its next byte goes
+// and where the room ends. It grows to twice its size, or more, when a write needs more room.
+class GrowingBuffer {
+ public:
+  // The bytes written, handed over; the buffer is empty afterwards.
+  AnsiText Finish();
+
+ protected:
+  // `expectedBytes` is a guess; the buffer grows past it when needed.
+  explicit GrowingBuffer(std::size_t expectedBytes);
+  void Room(std::size_t bytes) {
+    if (static_cast<std::size_t>(end_ - next_) < bytes) Grow(bytes);
+  }
+  void Grow(std::size_t bytes);
+  // Where `at` stands in the bytes written.
+  std::size_t OffsetOf(const char* at) const {
+    return static_cast<std::size_t>(at - text_.bytes.data());
+  }
+
+  AnsiText text_;
+  // The buffer being written: text_.bytes's, whose size is set at Finish.
+  char* next_;
+  char* end_;
+};
+
 // Builds Windows-1252 text from many pieces straight into one buffer, so a file can be compiled
 // into its bytes in one pass. The result equals ToAnsiCodePage of the pieces joined, provided no
 // surrogate pair is split between two pieces.
-class AnsiBuilder {
+class AnsiBuilder : public GrowingBuffer {
  public:
   // `expectedBytes` is a guess; the buffer grows past it when needed.
   explicit AnsiBuilder(std::size_t expectedBytes, ReplacedPlaces places = ReplacedPlaces::NotKept);
@@ -123,8 +147,6 @@ class AnsiBuilder {
   // Appends `text` with `lineBreak` (ASCII) written in place of each CR LF pair in it.
   void AppendReplacingLineBreaks(std::u16string_view text, std::string_view lineBreak);
 
-  AnsiText Finish();
-
  private:
   // Converts `text` with no shortcut: every character that is not plain ASCII is looked at.
   void Convert(std::u16string_view text);
@@ -138,10 +160,8 @@ class AnsiBuilder {
   static constexpr std::size_t kLabelRoom = 48;
   // Appends `value` and CR LF; room has been made for them if the value is plain ASCII.
   void AppendValueLine(std::u16string_view value);
-  void Room(std::size_t bytes) {
-    if (static_cast<std::size_t>(end_ - next_) < bytes) Grow(bytes);
-  }
-  // The same for a loop that keeps its write position and the buffer's end in locals `out` and
+  using GrowingBuffer::Room;
+  // Room for a loop that keeps its write position and the buffer's end in locals `out` and
   // `end`, which it updates.
   void Room(char*& out, char*& end, std::size_t bytes) {
     if (static_cast<std::size_t>(end - out) >= bytes) return;
@@ -150,14 +170,9 @@ class AnsiBuilder {
     out = next_;
     end = end_;
   }
-  void Grow(std::size_t bytes);
   // `c` became the '?' at `out`.
   void Replaced(char32_t c, const char* out);
 
-  AnsiText text_;
-  // The buffer being written: text_.bytes's, whose size is set at Finish.
-  char* next_;
-  char* end_;
   // A bit per code point for the characters replaced so far; made once many are.
   std::vector<std::uint64_t> seen_;
   bool keepPlaces_;

@@ -10,22 +10,7 @@
 
 namespace quillory {
 
-Utf8Builder::Utf8Builder(std::size_t expectedBytes) {
-  text_.bytes.data_ = AllocateBuffer(expectedBytes);
-  next_ = text_.bytes.data_.get();
-  end_ = next_ + expectedBytes;
-}
-
-void Utf8Builder::Grow(std::size_t bytes) {
-  char* const start = text_.bytes.data_.get();
-  const auto used = static_cast<std::size_t>(next_ - start);
-  const std::size_t capacity = std::max(used + bytes, 2 * static_cast<std::size_t>(end_ - start));
-  BufferPtr grown = AllocateBuffer(capacity);
-  if (used != 0) std::memcpy(grown.get(), start, used);
-  text_.bytes.data_ = std::move(grown);
-  next_ = text_.bytes.data_.get() + used;
-  end_ = text_.bytes.data_.get() + capacity;
-}
+Utf8Builder::Utf8Builder(std::size_t expectedBytes) : GrowingBuffer(expectedBytes) {}
 
 void Utf8Builder::Replaced(char32_t c) {
   if (std::find(text_.replaced.begin(), text_.replaced.end(), c) == text_.replaced.end())
@@ -196,12 +181,6 @@ void Utf8Builder::AppendReplacingLineBreaks(std::u16string_view text, std::strin
   Room(text.size() + kSlack);
   next_ = reinterpret_cast<char*>(
       Encode<true>(text, lineBreak, reinterpret_cast<unsigned char*>(next_)));
-}
-
-AnsiText Utf8Builder::Finish() {
-  text_.bytes.size_ = static_cast<std::size_t>(next_ - text_.bytes.data());
-  next_ = end_ = nullptr;
-  return std::move(text_);
 }
 
 }  // namespace quillory

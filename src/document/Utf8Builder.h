@@ -12,7 +12,7 @@ namespace quillory {
 // Builds UTF-8 text from many pieces straight into one buffer, with the same calls as
 // AnsiBuilder, so a file can be compiled into UTF-8 in one pass. Every character is written as it
 // is; a lone surrogate, which no encoding holds, becomes U+FFFD and is listed in `replaced`.
-class Utf8Builder {
+class Utf8Builder : public GrowingBuffer {
  public:
   // `expectedBytes` is a guess; the buffer grows past it when needed.
   explicit Utf8Builder(std::size_t expectedBytes);
@@ -27,14 +27,10 @@ class Utf8Builder {
   // Appends `text` with `lineBreak` written in place of each CR LF pair in it.
   void AppendReplacingLineBreaks(std::u16string_view text, std::string_view lineBreak);
 
-  // The bytes, and the lone surrogates that became U+FFFD, each once, in order.
-  AnsiText Finish();
+  // Finish gives the bytes, and in `replaced` the lone surrogates that became U+FFFD, each once,
+  // in order.
 
  private:
-  void Room(std::size_t bytes) {
-    if (static_cast<std::size_t>(end_ - next_) < bytes) Grow(bytes);
-  }
-  void Grow(std::size_t bytes);
   void Replaced(char32_t c);
   template <bool kLineBreaks>
   unsigned char* Encode(std::u16string_view text, std::string_view lineBreak, unsigned char* out);
@@ -42,10 +38,6 @@ class Utf8Builder {
   static constexpr std::size_t kLabelRoom = 48;
   // What a block of plain ASCII may write past its end before later output overwrites it.
   static constexpr std::size_t kSlack = 16;
-
-  AnsiText text_;
-  char* next_;
-  char* end_;
 };
 
 }  // namespace quillory
