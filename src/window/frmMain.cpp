@@ -49,6 +49,7 @@
 
 #include "AccessibleNames.h"
 #include "CommandKeys.h"
+#include "CompileTarget.h"
 #include "EntryWidth.h"
 #include "FormDraft.h"
 #include "FormFields.h"
@@ -648,8 +649,8 @@ void frmMain::ConnectHandlers() {
     filling_ = true;
     ClearForm();
     filling_ = false;
-    newMap_ = !lastFileName_.isEmpty();
-    nameFromMapFile_ = true;
+    target_.newMap = !target_.path.isEmpty();
+    target_.nameFromMapFile = true;
     Settled(Snapshot());
   });
   commandKeys_ = new CommandKeys(
@@ -953,15 +954,15 @@ void frmMain::OpenMapTextFile(const QString& path) {
   filling_ = false;
   if (preview_) preview_->FormChanged();
   LetFormGo(name);
-  lastUsedFile_ = file.absoluteFilePath();
-  newMap_ = false;
+  target_.lastUsed = file.absoluteFilePath();
+  target_.newMap = false;
   // A file of the program's own layout is what Compile writes back, in its own encoding; a
   // readme filled in by hand is replaced only through Save As, after its question.
   const bool ownFile = result.report.programLayout;
-  nameFromMapFile_ = !ownFile;
+  target_.nameFromMapFile = !ownFile;
   if (ownFile) {
-    SetCompileTarget(lastUsedFile_, result.report.encoding);
-    lastWritten_ = CurrentStamp(lastUsedFile_);
+    SetCompileTarget(target_.lastUsed, result.report.encoding);
+    target_.written = CurrentStamp(target_.lastUsed);
   } else {
     SetCompileTarget(QString());
   }
@@ -997,13 +998,14 @@ void frmMain::FillList(ListBox* list, const EntryList& entries) {
 }
 
 QString frmMain::DialogFolder() const {
-  if (!lastUsedFile_.isEmpty()) return QFileInfo(lastUsedFile_).absolutePath();
+  if (!target_.lastUsed.isEmpty()) return QFileInfo(target_.lastUsed).absolutePath();
   const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   return QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 QString frmMain::SuggestedFileName() const {
-  if (!lastUsedFile_.isEmpty() && !nameFromMapFile_) return QFileInfo(lastUsedFile_).fileName();
+  if (!target_.lastUsed.isEmpty() && !target_.nameFromMapFile)
+    return QFileInfo(target_.lastUsed).fileName();
   return TextFileNameFor(txtMisc[1]->text());
 }
 
@@ -1015,18 +1017,18 @@ void frmMain::CompileAs() {
   }
   // The encoding belongs to the file: another name is written in the code page until the user
   // chooses otherwise for it.
-  SetCompileTarget(*name, *name == lastFileName_ ? encoding_ : TextEncoding::Windows1252);
+  SetCompileTarget(*name, *name == target_.path ? target_.encoding : TextEncoding::Windows1252);
   // The dialog has asked before an existing file is replaced.
-  lastWritten_.reset();
-  newMap_ = false;
+  target_.written.reset();
+  target_.newMap = false;
   WriteLastFile();
 }
 
 void frmMain::CompileToLastFile() {
-  if (newMap_) {
+  if (target_.newMap) {
     if (!AskYesNo(
             this,
-            QStringLiteral("Write this new map over %1?").arg(QFileInfo(lastFileName_).fileName())))
+            QStringLiteral("Write this new map over %1?").arg(QFileInfo(target_.path).fileName())))
       return;
   } else if (!MayReplaceLastFile()) {
     return;
@@ -1035,9 +1037,9 @@ void frmMain::CompileToLastFile() {
 }
 
 void frmMain::SetCompileTarget(const QString& path, TextEncoding encoding) {
-  lastFileName_ = path;
-  encoding_ = path.isEmpty() ? TextEncoding::Windows1252 : encoding;
-  lastWritten_.reset();
+  target_.path = path;
+  target_.encoding = path.isEmpty() ? TextEncoding::Windows1252 : encoding;
+  target_.written.reset();
   cmdSave->setEnabled(!path.isEmpty());
   UpdateTitle();
   // The preview shows the file in the encoding Compile writes.
@@ -1045,12 +1047,12 @@ void frmMain::SetCompileTarget(const QString& path, TextEncoding encoding) {
 }
 
 bool frmMain::MayReplaceLastFile() {
-  if (!lastWritten_) return true;
-  const std::optional<FileStamp> now = CurrentStamp(lastFileName_);
-  if (!now || *now == *lastWritten_) return true;
+  if (!target_.written) return true;
+  const std::optional<FileStamp> now = CurrentStamp(target_.path);
+  if (!now || *now == *target_.written) return true;
   return AskYesNo(this, QStringLiteral("The file %1 was changed since it was last compiled. "
                                        "Replace it?")
-                            .arg(QDir::toNativeSeparators(lastFileName_)));
+                            .arg(QDir::toNativeSeparators(target_.path)));
 }
 
 void frmMain::AddEntry(ListBox* list, const QString& prompt, const QString& title) {
@@ -1118,13 +1120,13 @@ void frmMain::OpenLink(QObject* watched) {
 }
 
 void frmMain::WriteLastFile() {
-  lastUsedFile_ = lastFileName_;
+  target_.lastUsed = target_.path;
   WriteResult result;
   std::optional<MapInfo> written;
   try {
     // The snapshot copies every field, which can take more memory than there is.
     written = Snapshot();
-    result = WriteMapTextFile(lastFileName_, *written, TodayText(), encoding_);
+    result = WriteMapTextFile(target_.path, *written, TodayText(), target_.encoding);
   } catch (const std::bad_alloc&) {
     result = WriteResult();
     result.message = NotEnoughMemoryMessage();
@@ -1134,9 +1136,9 @@ void frmMain::WriteLastFile() {
     ShowWarning(this, result.message);
     return;
   }
-  lastWritten_ = result.stamp;
-  newMap_ = false;
-  nameFromMapFile_ = false;
+  target_.written = result.stamp;
+  target_.newMap = false;
+  target_.nameFromMapFile = false;
   if (result.replaced.empty()) {
     Settled(std::move(*written));
   } else {
@@ -1148,21 +1150,21 @@ void frmMain::WriteLastFile() {
     draftStale_ = true;
     SaveDraft();
   }
-  ShowHint(WroteHint(lastFileName_, result.stamp.size));
+  ShowHint(WroteHint(target_.path, result.stamp.size));
   if (!result.replaced.empty()) {
-    if (encoding_ == TextEncoding::Utf8) {
-      ShowWarning(this, ReplacedInUtf8Message(lastFileName_, result.replaced));
-    } else if (ShowWarningOffering(this, ReplacedCharactersMessage(lastFileName_, result.replaced),
+    if (target_.encoding == TextEncoding::Utf8) {
+      ShowWarning(this, ReplacedInUtf8Message(target_.path, result.replaced));
+    } else if (ShowWarningOffering(this, ReplacedCharactersMessage(target_.path, result.replaced),
                                    QStringLiteral("Write UTF-8 instead"))) {
       // Written again at once, and from now on, in UTF-8, which holds every character.
-      encoding_ = TextEncoding::Utf8;
+      target_.encoding = TextEncoding::Utf8;
       UpdateTitle();
       if (preview_) preview_->FormChanged();
       WriteLastFile();
       return;
     }
   }
-  if (chkDisplay->isChecked()) OpenWithShell(lastFileName_, this);
+  if (chkDisplay->isChecked()) OpenWithShell(target_.path, this);
 }
 
 void frmMain::FormChanged() {
@@ -1192,7 +1194,7 @@ void frmMain::SaveDraft() {
       draftError_.clear();
       if (!changed_)
         draft_->Remove();
-      else if (const std::optional<QString> failed = draft_->Write(form, FileState()))
+      else if (const std::optional<QString> failed = draft_->Write(form, target_.ToJson()))
         draftError_ = *failed;
     }
   } catch (const std::bad_alloc&) {
@@ -1231,36 +1233,11 @@ void frmMain::LetFormGo(const QString& replacedBy) {
                .arg(replacedBy, QDir::toNativeSeparators(kept)));
 }
 
-QJsonObject frmMain::FileState() const {
-  QJsonObject state{
-      {QStringLiteral("compileTo"), lastFileName_},
-      {QStringLiteral("newMap"), newMap_},
-      {QStringLiteral("lastUsed"), lastUsedFile_},
-      {QStringLiteral("nameFromMapFile"), nameFromMapFile_},
-      {QStringLiteral("encoding"),
-       encoding_ == TextEncoding::Utf8 ? QStringLiteral("utf-8") : QStringLiteral("windows-1252")},
-  };
-  // As text: a double cannot hold every nanosecond.
-  if (lastWritten_) {
-    state.insert(QStringLiteral("writtenSize"), QString::number(lastWritten_->size));
-    state.insert(QStringLiteral("writtenNs"), QString::number(lastWritten_->modifiedNs));
-  }
-  return state;
-}
-
 void frmMain::TakeFileState(const QJsonObject& state) {
-  SetCompileTarget(state.value(QStringLiteral("compileTo")).toString(),
-                   state.value(QStringLiteral("encoding")).toString() == QLatin1String("utf-8")
-                       ? TextEncoding::Utf8
-                       : TextEncoding::Windows1252);
-  newMap_ = !lastFileName_.isEmpty() && state.value(QStringLiteral("newMap")).toBool();
-  lastUsedFile_ = state.value(QStringLiteral("lastUsed")).toString();
-  nameFromMapFile_ = state.value(QStringLiteral("nameFromMapFile")).toBool();
-  bool sizeOk = false;
-  bool timeOk = false;
-  const qint64 size = state.value(QStringLiteral("writtenSize")).toString().toLongLong(&sizeOk);
-  const qint64 ns = state.value(QStringLiteral("writtenNs")).toString().toLongLong(&timeOk);
-  if (sizeOk && timeOk && !lastFileName_.isEmpty()) lastWritten_ = FileStamp{size, ns};
+  target_ = CompileTarget::FromJson(state);
+  cmdSave->setEnabled(!target_.path.isEmpty());
+  UpdateTitle();
+  if (preview_) preview_->FormChanged();
 }
 
 void frmMain::KeepDraftsIn(const QString& folder) {
@@ -1303,17 +1280,11 @@ void frmMain::RestoreDraft() {
 }
 
 void frmMain::UpdateTitle() {
-  static const QString program = QStringLiteral("QRY -- Quillory");
-  setWindowFilePath(lastFileName_);
-  if (lastFileName_.isEmpty()) {
-    setWindowTitle(program);
-    if (isWindowModified()) setWindowModified(false);
-    return;
-  }
-  setWindowTitle(QFileInfo(lastFileName_).fileName() + QStringLiteral("[*]") +
-                 (encoding_ == TextEncoding::Utf8 ? QStringLiteral(" (UTF-8)") : QString()) +
-                 QStringLiteral(" - ") + program);
-  if (isWindowModified() != (newMap_ || changed_)) setWindowModified(newMap_ || changed_);
+  setWindowFilePath(target_.path);
+  setWindowTitle(target_.WindowTitle());
+  // Only a title with a file has a place for the mark.
+  const bool modified = !target_.path.isEmpty() && (target_.newMap || changed_);
+  if (isWindowModified() != modified) setWindowModified(modified);
 }
 
 void frmMain::ShowHint(const QString& text) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "CompileTarget.h"
 #include "MapInfo.h"
 #include "MapTextFile.h"
 
@@ -46,9 +47,9 @@ class frmMain : public QWidget {
 
   // The file Compile writes to: the one a Save As chose, or a file of the program's own layout
   // that was opened; empty when there is none.
-  const QString& LastFileName() const { return lastFileName_; }
+  const QString& LastFileName() const { return target_.path; }
   // The encoding Compile writes that file in.
-  TextEncoding Encoding() const { return encoding_; }
+  TextEncoding Encoding() const { return target_.encoding; }
 
   // From now on the form is kept as a draft in `folder` (FormDraft::DefaultFolder() for the
   // program) whenever it holds changes that no file has: within two seconds of a change, and at
@@ -135,8 +136,7 @@ class frmMain : public QWidget {
   // line says where it is.
   void LetFormGo(const QString& replacedBy);
   void RestoreDraft();
-  // What the window knows of its files, as a draft keeps it.
-  QJsonObject FileState() const;
+  // Takes what a draft kept of the window's files.
   void TakeFileState(const QJsonObject& state);
   void SetCompileTarget(const QString& path, TextEncoding encoding = TextEncoding::Windows1252);
   // The title names the file Compile writes to, with a mark while the form holds changes that no
@@ -175,20 +175,8 @@ class frmMain : public QWidget {
   QString LinkHint(const QObject* link) const;
   void OpenLink(QObject* watched);
 
-  QString lastFileName_;
-  // LastFileName as this program last wrote or opened it; nothing before.
-  std::optional<FileStamp> lastWritten_;
-  // The last file compiled or opened, where the next Save As starts.
-  QString lastUsedFile_;
-  // Save As suggests a name from Map Filename rather than lastUsedFile_'s: after New, and after
-  // opening a readme filled in by hand, which Compile does not write over.
-  bool nameFromMapFile_ = false;
-  // How Compile writes LastFileName: in the code page, or in UTF-8 once the user chose it for
-  // that file or it was opened in UTF-8.
-  TextEncoding encoding_ = TextEncoding::Windows1252;
-  // New made the form and nothing has been written since: the first Compile asks before it
-  // writes the new map over the last one's file.
-  bool newMap_ = false;
+  // The file Compile writes and the rest the window knows of its files.
+  CompileTarget target_;
   // The form as the last compile or open left it, or as New or the start made it; nothing when
   // that is not known (a restored draft, a compile that replaced characters).
   std::optional<MapInfo> sameAsFile_ = MapInfo();
