@@ -90,6 +90,21 @@ class GrowingBuffer {
     if (static_cast<std::size_t>(end_ - next_) < bytes) Grow(bytes);
   }
   void Grow(std::size_t bytes);
+  // Labels are shorter than this, and widths at most this.
+  static constexpr std::size_t kLabelRoom = 48;
+  // Writes `label` (ASCII) left-aligned in `width` spaces and then ": " at `out`, which has room
+  // for kLabelRoom + 2 bytes, and gives where it ended. Inline, so that the form's fixed labels
+  // are stored as constants; the limits cost nothing there.
+  static char* PutLabel(char* out, std::string_view label, std::size_t width) {
+    static constexpr char kSpaces[kLabelRoom + 1] =
+        "                                                ";
+    const std::size_t labelSize = std::min(label.size(), kLabelRoom);
+    std::memcpy(out, kSpaces, kLabelRoom);
+    if (labelSize != 0) std::memcpy(out, label.data(), labelSize);
+    out += std::min(std::max(width, labelSize), kLabelRoom);
+    std::memcpy(out, ": ", 2);
+    return out + 2;
+  }
   // Where `at` stands in the bytes written.
   std::size_t OffsetOf(const char* at) const {
     return static_cast<std::size_t>(at - text_.bytes.data());
@@ -122,18 +137,9 @@ class AnsiBuilder : public GrowingBuffer {
   // 48), then ": ", `value` and CR LF. Inline, so that the form's fixed labels are stored as
   // constants: most lines hold an empty or short value.
   void AppendLabelledLine(std::string_view label, std::size_t width, std::u16string_view value) {
-    static constexpr char kSpaces[kLabelRoom + 1] =
-        "                                                ";
     Room(kLabelRoom + 2 + value.size() + 2);
-    // Through a local: every store through the buffer could otherwise change next_. The sizes are
-    // constants where the form's labels are written, so the limits cost nothing there.
-    char* out = next_;
-    const std::size_t labelSize = std::min(label.size(), kLabelRoom);
-    std::memcpy(out, kSpaces, kLabelRoom);
-    if (labelSize != 0) std::memcpy(out, label.data(), labelSize);
-    out += std::min(std::max(width, labelSize), kLabelRoom);
-    std::memcpy(out, ": ", 2);
-    out += 2;
+    // Through a local: every store through the buffer could otherwise change next_.
+    char* out = PutLabel(next_, label, width);
     if (value.empty()) {
       std::memcpy(out, "\r\n", 2);
       next_ = out + 2;
@@ -157,7 +163,6 @@ class AnsiBuilder : public GrowingBuffer {
   // returns where it stopped: `to`, or one past it when the last pair ends there.
   std::size_t ConvertSlowly(const char16_t* in, std::size_t i, std::size_t to, std::size_t n,
                             std::string_view lineBreak);
-  static constexpr std::size_t kLabelRoom = 48;
   // Appends `value` and CR LF; room has been made for them if the value is plain ASCII.
   void AppendValueLine(std::u16string_view value);
   using GrowingBuffer::Room;

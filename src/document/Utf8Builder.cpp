@@ -104,17 +104,9 @@ unsigned char* Utf8Builder::Encode(std::u16string_view text, std::string_view li
 
 void Utf8Builder::AppendLabelledLine(std::string_view label, std::size_t width,
                                      std::u16string_view value) {
-  static constexpr char kSpaces[kLabelRoom + 1] =
-      "                                                ";
   Room(kLabelRoom + 2 + value.size() + 2 + kSlack);
-  char* out = next_;
-  const std::size_t labelSize = std::min(label.size(), kLabelRoom);
-  std::memcpy(out, kSpaces, kLabelRoom);
-  if (labelSize != 0) std::memcpy(out, label.data(), labelSize);
-  out += std::min(std::max(width, labelSize), kLabelRoom);
-  std::memcpy(out, ": ", 2);
-  out =
-      reinterpret_cast<char*>(Encode<false>(value, {}, reinterpret_cast<unsigned char*>(out + 2)));
+  char* out = PutLabel(next_, label, width);
+  out = reinterpret_cast<char*>(Encode<false>(value, {}, reinterpret_cast<unsigned char*>(out)));
   // Encode leaves room for kSlack bytes after what it wrote.
   std::memcpy(out, "\r\n", 2);
   next_ = out + 2;

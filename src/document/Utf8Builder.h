@@ -34,8 +34,6 @@ class Utf8Builder : public GrowingBuffer {
   void Replaced(char32_t c);
   template <bool kLineBreaks>
   unsigned char* Encode(std::u16string_view text, std::string_view lineBreak, unsigned char* out);
-  // Labels are shorter than this, as in AnsiBuilder.
-  static constexpr std::size_t kLabelRoom = 48;
   // What a block of plain ASCII may write past its end before later output overwrites it.
   static constexpr std::size_t kSlack = 16;
 };
