@@ -1,6 +1,15 @@
 #include "NativePath.h"
 
+#include <algorithm>
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#ifndef _WIN32
+#include <dirent.h>
+#endif
 
 namespace quillory {
 
@@ -94,6 +103,52 @@ QByteArray NativeFromPath(const QString& path) {
   }
   return bytes;
 #endif
+}
+
+QString PathFromDialog(const QString& shown) {
+#ifdef _WIN32
+  return shown;
+#else
+  constexpr QChar kReplacement(0xFFFD);
+  if (!shown.contains(kReplacement)) return shown;
+  QStringList parts = shown.split(QLatin1Char('/'));
+  QString folder;
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    QString& part = parts[i];
+    if (part.contains(kReplacement)) {
+      // The first part of an absolute path is empty: its folder is the root.
+      const QString in = !folder.isEmpty() ? folder
+                         : i == 0          ? QStringLiteral(".")
+                                           : QStringLiteral("/");
+      const QByteArray folderBytes = NativeFromPath(in);
+      if (DIR* dir = ::opendir(folderBytes.constData())) {
+        QString found;
+        int matches = 0;
+        while (const dirent* entry = ::readdir(dir)) {
+          const QByteArray name(entry->d_name);
+          if (QFile::decodeName(name) != part) continue;
+          found = PathFromNative(name);
+          ++matches;
+        }
+        ::closedir(dir);
+        if (matches == 1) part = found;
+      }
+    }
+    folder += (i == 0 ? QString() : QStringLiteral("/")) + part;
+  }
+  return folder;
+#endif
+}
+
+QString FolderForDialog(const QString& folder) {
+  QString usable = folder;
+  while (std::any_of(usable.cbegin(), usable.cend(),
+                     [](QChar c) { return IsEscapedByte(c.unicode()); })) {
+    const QString up = QFileInfo(usable).absolutePath();
+    if (up == usable) break;
+    usable = up;
+  }
+  return usable;
 }
 
 QString ReadablePath(const QString& path) {

@@ -7,13 +7,16 @@
 #include <QStringList>
 
 #include "Messages.h"
+#include "NativePath.h"
 
 namespace quillory {
 
 namespace {
 
 // Qt's own dialog reads double quotes in the typed name as a list of names ("a" "b"): a save
-// dialog takes one name, so a name with quotes is taken exactly as typed.
+// dialog takes one name, so a name with quotes is taken exactly as typed. A name the dialog shows
+// with U+FFFD stands for a file whose name is not UTF-8, which Qt's dialog takes for a new one:
+// it is found by its bytes, and replacing it is asked here.
 class SaveDialog : public QFileDialog {
  public:
   using QFileDialog::QFileDialog;
@@ -21,7 +24,8 @@ class SaveDialog : public QFileDialog {
 
   void accept() override {
     auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    if (!edit || !edit->text().contains(QLatin1Char('"'))) {
+    if (!edit || (!edit->text().contains(QLatin1Char('"')) &&
+                  !edit->text().contains(QChar(QChar::ReplacementCharacter)))) {
       QFileDialog::accept();
       return;
     }
@@ -33,12 +37,13 @@ class SaveDialog : public QFileDialog {
       edit->clear();
       return;
     }
-    if (info.exists() &&
+    const QString found = PathFromDialog(path);
+    if ((info.exists() || found != path) &&
         !AskYesNo(
             this,
             QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(info.fileName())))
       return;
-    typedPath = path;
+    typedPath = found;
     QDialog::accept();
   }
 };
@@ -47,7 +52,7 @@ class SaveDialog : public QFileDialog {
 
 std::optional<QString> AskForSaveFileName(QWidget* parent, const QString& folder,
                                           const QString& fileName) {
-  SaveDialog dialog(parent, QStringLiteral("Save As"), folder);
+  SaveDialog dialog(parent, QStringLiteral("Save As"), FolderForDialog(folder));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix(QStringLiteral("txt"));
@@ -57,7 +62,7 @@ std::optional<QString> AskForSaveFileName(QWidget* parent, const QString& folder
   if (dialog.typedPath) return dialog.typedPath;
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty() || files.front().isEmpty()) return std::nullopt;
-  return files.front();
+  return PathFromDialog(files.front());
 }
 
 }  // namespace quillory

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 
 #include "MapInfoPrinter.h"
 #include "MapText.h"
+#include "NativePath.h"
 #include "QuilloryConfig.h"
 
 namespace quillory {
@@ -262,6 +264,44 @@ TEST(ReadMapTextFile, ReadsAnMdFileAsMarkdown) {
     EXPECT_EQ(result.info.Title, title) << name;
   }
 }
+
+#if !defined(_WIN32)
+// A file dialog gives back each byte of a name that is not UTF-8 as U+FFFD: the name is found
+// again by its bytes, in any part of the path, and only when one entry fits.
+TEST(DialogPath, FindsANameThatIsNotUtf8ByItsBytes) {
+  QTemporaryDir dir;
+  const QByteArray root = QFile::encodeName(dir.path());
+  for (const char* name : {"/a\xff.txt", "/b\xfe.txt", "/b\xfd.txt"}) {
+    const QByteArray bytes = root + name;
+    const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+  ASSERT_EQ(::mkdir((root + "/d\xff").constData(), 0755), 0);
+  const QString shown = dir.path() + u'/';
+  const QString fffd(QChar(QChar::ReplacementCharacter));
+  struct Case {
+    QString shown;
+    QString found;
+  };
+  const std::vector<Case> cases = {
+      {shown + "a" + fffd + ".txt", PathFromNative(root + "/a\xff.txt")},
+      {shown + "d" + fffd + "/new.txt", PathFromNative(root + "/d\xff/new.txt")},
+      // Two entries are shown alike, and none is shown so: the path stays as it came.
+      {shown + "b" + fffd + ".txt", shown + "b" + fffd + ".txt"},
+      {shown + "c" + fffd + ".txt", shown + "c" + fffd + ".txt"},
+      {shown + "plain.txt", shown + "plain.txt"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PathFromDialog(c.shown), c.found) << c.shown.toStdString();
+
+  EXPECT_EQ(FolderForDialog(PathFromNative(root + "/d\xff")), dir.path());
+  EXPECT_EQ(FolderForDialog(PathFromNative(root + "/d\xff/e")), dir.path());
+  EXPECT_EQ(FolderForDialog(dir.path()), dir.path());
+  for (const char* name : {"/a\xff.txt", "/b\xfe.txt", "/b\xfd.txt"})
+    ::unlink((root + name).constData());
+  ::rmdir((root + "/d\xff").constData());
+}
+#endif
 
 }  // namespace
 }  // namespace quillory

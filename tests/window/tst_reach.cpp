@@ -2,6 +2,7 @@
 // of its own for screen readers, the commands are on the standard keys, named in the tooltips and
 // offered by a right-click on the window, and a map file dropped on the window fills in Map
 // Filename.
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -43,6 +44,7 @@ class ReachTest : public QObject {
   void focusCueStandsOutInEveryList_data();
   void focusCueStandsOutInEveryList();
   void droppedFileWithAnyBytesInItsNameOpens();
+  void fileWithAnyBytesInItsNameGoesThroughTheDialogs();
   void droppedMapFileFillsInMapFilename_data();
   void droppedMapFileFillsInMapFilename();
 };
@@ -253,6 +255,78 @@ void ReachTest::droppedFileWithAnyBytesInItsNameOpens() {
   QVERIFY(Drop(win.Get<QWidget>("Label1"), std::move(mime)));
   QTRY_COMPARE(win.Get<QLineEdit>("txtMisc_0")->text(), QStringLiteral("Byte named"));
   ::unlink(name.constData());
+#endif
+}
+
+void ReachTest::fileWithAnyBytesInItsNameGoesThroughTheDialogs() {
+#ifdef _WIN32
+  QSKIP("file names are UTF-16 on Windows");
+#else
+  QTemporaryDir dir;
+  const QByteArray folder = QFile::encodeName(dir.path());
+  const QByteArray name = folder + "/bad\xff.txt";
+  const QByteArray sibling = folder + "/bad\xfe\xfe.txt";
+  const auto write = [](const QByteArray& at, const QByteArray& text) {
+    const int fd = ::open(at.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, text.constData(), static_cast<size_t>(text.size())), text.size());
+    ::close(fd);
+  };
+  const auto read = [](const QByteArray& at) {
+    QFile file(QFile::decodeName(at));
+    const int fd = ::open(at.constData(), O_RDONLY);
+    QByteArray bytes;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return bytes;
+    return file.readAll();
+  };
+  quillory::MapInfo info;
+  info.Title = u"Byte named";
+  write(name, Compiled(info));
+  // Another name the dialog shows differently (two bytes, two replacement characters) must not
+  // be taken for it.
+  write(sibling, QByteArray("Title : Sibling\r\n"));
+  // The dialogs show each byte that is not UTF-8 as U+FFFD: that is the name the user picks.
+  const QString shown = QFile::decodeName(name);
+
+  ShownWindow win;
+  WhenModalShows<QFileDialog>([&](QFileDialog* dialog) {
+    // Should the dialog not take the name, it says so in a box of its own: close both, so that
+    // the test fails rather than waits.
+    QTimer::singleShot(3000, dialog, [dialog] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->reject();
+      dialog->reject();
+    });
+    EnterFileName(dialog, shown);
+  });
+  QTest::keySequence(&win.w, QKeySequence::Open);
+  QTRY_COMPARE(win.Get<QLineEdit>("txtMisc_0")->text(), QStringLiteral("Byte named"));
+  QCOMPARE(QApplication::activeModalWidget(), nullptr);
+
+  // Compile writes the very file back, and Save As over it replaces it after asking; no file of
+  // the shown name appears.
+  win.Type("txtMisc_0", QStringLiteral(" again"));
+  win.Click("cmdSave");
+  QVERIFY2(read(name).contains("Byte named again\r\n"), read(name).constData());
+  win.Type("txtMisc_0", QStringLiteral(" and again"));
+  MessageSeen question;
+  WhenModalShows<QFileDialog>([&](QFileDialog* dialog) {
+    AnswerMessageBox(QMessageBox::Yes, &question);
+    EnterFileName(dialog, shown);
+  });
+  win.Click("Command3");
+  QCOMPARE(question.count, 1);
+  QVERIFY2(read(name).contains("Byte named again and again\r\n"), read(name).constData());
+  QCOMPARE(read(sibling), QByteArray("Title : Sibling\r\n"));
+  QVERIFY(!QFileInfo::exists(shown));
+  int entries = 0;
+  if (DIR* listing = ::opendir(folder.constData())) {
+    while (const dirent* entry = ::readdir(listing)) entries += entry->d_name[0] != '.';
+    ::closedir(listing);
+  }
+  QCOMPARE(entries, 2);
+  // QTemporaryDir cannot see these names to remove them.
+  ::unlink(name.constData());
+  ::unlink(sibling.constData());
 #endif
 }
 
