@@ -1,6 +1,7 @@
 #include "SaveFileDialog.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -57,7 +58,8 @@ std::optional<QString> AskForSaveFileName(QWidget* parent, const QString& folder
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix(QStringLiteral("txt"));
   dialog.setNameFilter(QStringLiteral("txt Files (*.txt)"));
-  if (!fileName.isEmpty()) dialog.selectFile(fileName);
+  // Shown as the dialog shows names, so that taking it as it stands finds the file by its bytes.
+  if (!fileName.isEmpty()) dialog.selectFile(QFile::decodeName(NativeFromPath(fileName)));
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   if (dialog.typedPath) return dialog.typedPath;
   const QStringList files = dialog.selectedFiles();

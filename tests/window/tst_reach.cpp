@@ -308,10 +308,12 @@ void ReachTest::fileWithAnyBytesInItsNameGoesThroughTheDialogs() {
   win.Click("cmdSave");
   QVERIFY2(read(name).contains("Byte named again\r\n"), read(name).constData());
   win.Type("txtMisc_0", QStringLiteral(" and again"));
+  QCOMPARE(win.SaveAsStart().name, QFileInfo(shown).fileName());
   MessageSeen question;
   WhenModalShows<QFileDialog>([&](QFileDialog* dialog) {
     AnswerMessageBox(QMessageBox::Yes, &question);
-    EnterFileName(dialog, shown);
+    // The suggested name, taken as it stands.
+    QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
   });
   win.Click("Command3");
   QCOMPARE(question.count, 1);
