@@ -80,6 +80,15 @@ void AppendFromAnsiCodePage(std::u16string& out, std::string_view bytes);
 // and where the room ends. It grows to twice its size, or more, when a write needs more room.
 class GrowingBuffer {
  public:
+  // Bytes written as they are: fixed text that is ASCII already, or a byte order mark. Inline, so
+  // that the layout's fixed lines are stored as constants.
+  void AppendAscii(std::string_view bytes) {
+    if (bytes.empty()) return;  // Its data may be null, which memcpy must not see.
+    Room(bytes.size());
+    char* const out = next_;
+    std::memcpy(out, bytes.data(), bytes.size());
+    next_ = out + bytes.size();
+  }
   // The bytes written, handed over; the buffer is empty afterwards.
   AnsiText Finish();
 
@@ -124,14 +133,6 @@ class AnsiBuilder : public GrowingBuffer {
   // `expectedBytes` is a guess; the buffer grows past it when needed.
   explicit AnsiBuilder(std::size_t expectedBytes, ReplacedPlaces places = ReplacedPlaces::NotKept);
 
-  // Fixed text that is ASCII already.
-  void AppendAscii(std::string_view ascii) {
-    if (ascii.empty()) return;  // Its data may be null, which memcpy must not see.
-    Room(ascii.size());
-    char* const out = next_;
-    std::memcpy(out, ascii.data(), ascii.size());
-    next_ = out + ascii.size();
-  }
   void Append(std::u16string_view text);
   // One line of a form: `label` (ASCII, shorter than 48) left-aligned in `width` spaces (at most
   // 48), then ": ", `value` and CR LF. Inline, so that the form's fixed labels are stored as
