@@ -25,7 +25,7 @@ void Utf8Builder::Append(std::u16string_view text) {
     next_ += text.size();
     return;
   }
-  next_ = Encode<false>(text, nullptr, next_);
+  next_ = Encode<false>(text, {}, next_);
 }
 
 void Utf8Builder::AppendValueLine(std::u16string_view value) {
@@ -34,7 +34,7 @@ void Utf8Builder::AppendValueLine(std::u16string_view value) {
   } else {
     Room(value.size() + kSlack);
     // Encode leaves room for kSlack bytes after what it wrote.
-    next_ = Encode<false>(value, nullptr, next_);
+    next_ = Encode<false>(value, {}, next_);
   }
   std::memcpy(next_, "\r\n", 2);
   next_ += 2;
@@ -42,45 +42,62 @@ void Utf8Builder::AppendValueLine(std::u16string_view value) {
 
 // Writes `text` at `out`, which has room for a byte a unit and kSlack more (what plain ASCII
 // takes), and returns where it ended; a character of more bytes, or a line break, makes more room
-// when it needs it, so that the same room is left after it. Plain ASCII goes sixteen, eight or
-// four units at a time; any other unit, a NUL or (when asked) a CR is taken on its own.
+// when it needs it, so that the same room is left after it. Plain ASCII goes a block of sixteen
+// units at a time, then eight and four at the end; any other unit, a NUL or (with kLineBreaks) a
+// CR stops a block and is taken on its own. The loop's state is kept in locals: stores through
+// `out` would otherwise make the compiler reload the members.
 template <bool kLineBreaks>
-char* Utf8Builder::Encode(std::u16string_view text, const plain::PaddedAscii* lineBreak,
-                          char* out) {
-  const char16_t* in = text.data();
+char* Utf8Builder::Encode(std::u16string_view text, LineBreak lineBreak, char* out) {
+  const char16_t* const in = text.data();
   const std::size_t n = text.size();
   // What a character that is not plain ASCII writes at the most: four bytes, or the line break.
-  const std::size_t mostBytes = kLineBreaks ? std::max<std::size_t>(4, lineBreak->Room()) : 4;
+  const std::size_t mostBytes = kLineBreaks ? std::max<std::size_t>(4, lineBreak.stored) : 4;
+  char* end = end_;
   std::size_t i = 0;
-  while (i < n) {
-    const auto run = [&](auto units) {
-      constexpr unsigned kUnits = decltype(units)::value;
-      const unsigned stops = simd::NarrowUnits<kUnits, kLineBreaks>(in + i, out);
-      const auto plain =
-          stops == 0 ? std::size_t{kUnits} : static_cast<std::size_t>(std::countr_zero(stops));
-      out += plain;
-      i += plain;
-      return stops == 0;
-    };
-    if (n - i >= 16) {
-      if (run(std::integral_constant<unsigned, 16>())) continue;
-    } else if (n - i >= 8) {
-      if (run(std::integral_constant<unsigned, 8>())) continue;
-    } else if (n - i >= 4) {
-      if (run(std::integral_constant<unsigned, 4>())) continue;
+  for (;;) {
+    unsigned stops = 0;
+    for (; n - i >= kBlock; i += kBlock, out += kBlock)
+      if ((stops = simd::NarrowUnits<kBlock, kLineBreaks>(in + i, out)) != 0) break;
+    if (stops == 0 && n - i >= 8) {
+      stops = simd::NarrowUnits<8, kLineBreaks>(in + i, out);
+      if (stops == 0) {
+        i += 8;
+        out += 8;
+      }
     }
-    if (i == n) break;
+    if (stops == 0 && n - i >= 4) {
+      stops = simd::NarrowUnits<4, kLineBreaks>(in + i, out);
+      if (stops == 0) {
+        i += 4;
+        out += 4;
+      }
+    }
+    if (stops != 0) {
+      const auto plain = static_cast<std::size_t>(std::countr_zero(stops));
+      i += plain;
+      out += plain;
+    } else {
+      for (; i < n && simd::IsPlainAscii(in[i]) && !(kLineBreaks && in[i] == u'\r'); ++i)
+        *out++ = static_cast<char>(in[i]);
+      if (i == n) return out;
+    }
     // Room for this character, and a byte for each unit after it, as at the start.
     if (const std::size_t room = mostBytes + (n - i) + kSlack;
-        static_cast<std::size_t>(end_ - out) < room) {
+        static_cast<std::size_t>(end - out) < room) {
       next_ = out;
       Grow(room);
       out = next_;
+      end = end_;
     }
     char32_t c = in[i++];
     if (c < 0x80) {
       if (kLineBreaks && c == u'\r' && i < n && in[i] == u'\n') {
-        out = lineBreak->Put(out);
+        // A fixed-size store for the usual short line break.
+        if (lineBreak.stored == plain::kPaddedAscii)
+          std::memcpy(out, lineBreak.bytes, plain::kPaddedAscii);
+        else
+          std::memcpy(out, lineBreak.bytes, lineBreak.stored);
+        out += lineBreak.size;
         ++i;
         continue;
       }
@@ -109,7 +126,6 @@ char* Utf8Builder::Encode(std::u16string_view text, const plain::PaddedAscii* li
     put(0x80 | ((c >> 6) & 0x3F));
     put(0x80 | (c & 0x3F));
   }
-  return out;
 }
 
 void Utf8Builder::AppendJoined(const std::vector<std::u16string>& pieces,
@@ -145,9 +161,15 @@ void Utf8Builder::AppendJoined(const std::vector<std::u16string>& pieces,
 }
 
 void Utf8Builder::AppendReplacingLineBreaks(std::u16string_view text, std::string_view lineBreak) {
-  const plain::PaddedAscii padded(lineBreak);
+  // A line break of up to kPaddedAscii bytes is stored as that many from a zero-padded copy.
+  char padded[plain::kPaddedAscii] = {};
+  LineBreak stored{lineBreak.data(), lineBreak.size(), lineBreak.size()};
+  if (lineBreak.size() <= sizeof padded) {
+    if (!lineBreak.empty()) std::memcpy(padded, lineBreak.data(), lineBreak.size());
+    stored = {padded, lineBreak.size(), sizeof padded};
+  }
   Room(text.size() + kSlack);
-  next_ = Encode<true>(text, &padded, next_);
+  next_ = Encode<true>(text, stored, next_);
 }
 
 }  // namespace quillory

@@ -10,10 +10,6 @@
 
 namespace quillory {
 
-namespace plain {
-class PaddedAscii;
-}
-
 // Builds UTF-8 text from many pieces straight into one buffer, with the same calls as
 // AnsiBuilder, so a file can be compiled into UTF-8 in one pass. Every character is written as it
 // is; a lone surrogate, which no encoding holds, becomes U+FFFD and is listed in `replaced`.
@@ -49,9 +45,16 @@ class Utf8Builder : public GrowingBuffer {
   // Appends `value` and CR LF; room has been made for them if the value is plain ASCII.
   void AppendValueLine(std::u16string_view value);
   void Replaced(char32_t c);
+  // The text written for a CR LF pair: `size` bytes at `bytes`, which has `stored` (at least
+  // `size`) to be stored at once, the bytes past `size` scratch that later output overwrites.
+  struct LineBreak {
+    const char* bytes = nullptr;
+    std::size_t size = 0;
+    std::size_t stored = 0;
+  };
   // Writes `text` at `out`, with `lineBreak` in place of each CR LF pair when kLineBreaks.
   template <bool kLineBreaks>
-  char* Encode(std::u16string_view text, const plain::PaddedAscii* lineBreak, char* out);
+  char* Encode(std::u16string_view text, LineBreak lineBreak, char* out);
   // What a block of plain ASCII may write past its end before later output overwrites it.
   static constexpr std::size_t kSlack = 16;
 };
