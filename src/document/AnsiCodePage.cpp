@@ -49,7 +49,7 @@ unsigned CopyBlock(const char16_t* in, char* out) {
 }
 
 // Text with line breaks is converted a window of 64 units at a time, with a bit per unit.
-constexpr std::size_t kWindow = 4 * kBlock;
+using plain::kWindow;
 
 template <bool kStopAtCr>
 std::uint64_t CopyWindow(const char16_t* in, char* out) {
@@ -254,93 +254,11 @@ std::size_t AnsiBuilder::ConvertSlowly(const char16_t* in, std::size_t i, std::s
 }
 
 void AnsiBuilder::AppendReplacingLineBreaks(std::u16string_view text, std::string_view lineBreak) {
-  const char16_t* const in = text.data();
-  const std::size_t n = text.size();
-  if (lineBreak.size() > kPaddedAscii) {
-    ConvertSlowly(in, 0, n, n, lineBreak);
-    return;
-  }
-  if (n == 0) return;
-  // The line break is written as a fixed number of bytes from a local copy; the bytes past its
-  // end are scratch that later output overwrites.
-  char lineBreakBytes[kPaddedAscii] = {};
-  if (!lineBreak.empty()) std::memcpy(lineBreakBytes, lineBreak.data(), lineBreak.size());
-  const std::size_t lineBreakSize = lineBreak.size();
-  // A window's bytes are stored where they go; from a character to stop at on (a line break or
-  // a character outside ASCII), the rest of the window is stored again after what that character
-  // became. Blocks are stored whole, the bytes past the window's end scratch that later output
-  // overwrites, so one check for room covers a window or a stop. The loop's state is kept in
-  // locals: stores through `out` would otherwise make the compiler reload the members.
-  constexpr std::size_t kRoom = 2 * kWindow + kPaddedAscii;
-  // A window reads up to a block past its end, and a line break's LF one unit past it. The
-  // windows that would read past the text read a copy of its last units padded with spaces,
-  // whose bytes are taken back at the end.
-  constexpr std::size_t kReach = kWindow + kBlock;
-  char16_t lastUnits[2 * kReach];
-  const char16_t* units = in;
-  std::size_t unitCount = n;
-  // Windows start before this.
-  std::size_t limit = n >= kReach ? n - kReach + 1 : 0;
-  char* out = next_;
-  char* end = end_;
-  // `at` is the first unit not written yet, and `out` where it goes; the window being worked
-  // through ends at `windowEnd`, its bytes from `at` on stored at `out`, its stops not yet
-  // handled in `stops`. One loop for windows and stops keeps the state in the same registers.
-  std::size_t at = 0;
-  std::size_t windowEnd = 0;
-  std::uint64_t stops = 0;
-  for (;;) {
-    if (stops == 0) {
-      if (at < windowEnd) {
-        out += windowEnd - at;
-        at = windowEnd;
-      }
-      if (at >= limit) {
-        if (units != in) {
-          out -= at - limit;
-          break;
-        }
-        limit = n - at;
-        std::fill(std::copy(in + at, in + n, lastUnits), std::end(lastUnits), u' ');
-        units = lastUnits;
-        unitCount = std::size(lastUnits);
-        at = windowEnd = 0;
-        continue;
-      }
-      Room(out, end, kRoom);
-      windowEnd = at + kWindow;
-      stops = CopyWindow<true>(units + at, out);
-      continue;
-    }
-    const std::size_t i = windowEnd - kWindow + static_cast<std::size_t>(std::countr_zero(stops));
-    out += i - at;
-    if (units[i] != u'\r') {
-      // The first character outside ASCII sends the rest of the window the slow way.
-      next_ = out;
-      at = windowEnd = ConvertSlowly(units, i, windowEnd, unitCount, lineBreak);
-      out = next_;
-      end = end_;
-      stops = 0;
-      continue;
-    }
-    if (units[i + 1] == u'\n') {
-      std::memcpy(out, lineBreakBytes, kPaddedAscii);
-      out += lineBreakSize;
-      at = i + 2;
-    } else {
-      *out++ = '\r';
-      at = i + 1;
-    }
-    // The LF was the next window's first unit.
-    if (at >= windowEnd) {
-      stops = 0;
-      continue;
-    }
-    stops &= ~std::uint64_t{0} << (at - (windowEnd - kWindow));
-    Room(out, end, kRoom);
-    for (std::size_t k = at; k < windowEnd; k += kBlock) CopyBlock<true>(units + k, out + (k - at));
-  }
-  next_ = out;
+  ReplaceLineBreaks(text, lineBreak,
+                    [this](const char16_t* in, std::size_t i, std::size_t to, std::size_t n,
+                           std::string_view lineBreakText) {
+                      return ConvertSlowly(in, i, to, n, lineBreakText);
+                    });
 }
 
 char16_t FromAnsiByte(unsigned char byte) {

@@ -114,6 +114,23 @@ class GrowingBuffer {
     std::memcpy(out, ": ", 2);
     return out + 2;
   }
+  // Room for a loop that keeps its write position and the buffer's end in locals `out` and
+  // `end`, which it updates.
+  void Room(char*& out, char*& end, std::size_t bytes) {
+    if (static_cast<std::size_t>(end - out) >= bytes) return;
+    next_ = out;
+    Grow(bytes);
+    out = next_;
+    end = end_;
+  }
+  // Appends `text` with `lineBreak` (ASCII) in place of each CR LF pair in it. Plain ASCII goes a
+  // window of 64 units at a time, the same for every encoding; from a character outside ASCII,
+  // convertSlowly(in, i, to, n, lineBreak) writes in[i, to) of the n units at `in` one character
+  // at a time, making its own room, and gives where it stopped: `to`, or one past it when a pair
+  // of units ends there. Defined in PlainAscii.h, for the builders' own files.
+  template <class ConvertSlowly>
+  void ReplaceLineBreaks(std::u16string_view text, std::string_view lineBreak,
+                         ConvertSlowly convertSlowly);
   // Where `at` stands in the bytes written.
   std::size_t OffsetOf(const char* at) const {
     return static_cast<std::size_t>(at - text_.bytes.data());
@@ -166,16 +183,6 @@ class AnsiBuilder : public GrowingBuffer {
                             std::string_view lineBreak);
   // Appends `value` and CR LF; room has been made for them if the value is plain ASCII.
   void AppendValueLine(std::u16string_view value);
-  using GrowingBuffer::Room;
-  // Room for a loop that keeps its write position and the buffer's end in locals `out` and
-  // `end`, which it updates.
-  void Room(char*& out, char*& end, std::size_t bytes) {
-    if (static_cast<std::size_t>(end - out) >= bytes) return;
-    next_ = out;
-    Grow(bytes);
-    out = next_;
-    end = end_;
-  }
   // `c` became the '?' at `out`.
   void Replaced(char32_t c, const char* out);
 

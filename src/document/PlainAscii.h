@@ -5,16 +5,22 @@
 // bytes, by the same code for either.
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
+#include "AnsiCodePage.h"
 #include "Simd.h"
 
 namespace quillory::plain {
 
-// Text is looked at 16 code units at a time.
+// Text is looked at 16 code units at a time, text with line breaks a window of 64 units at a time
+// with a bit per unit.
 inline constexpr std::size_t kBlock = 16;
+inline constexpr std::size_t kWindow = 4 * kBlock;
 
 // Stores the `n` units at `in` as bytes at out[0..n) and tells whether all of them were plain
 // ASCII; if not, what it stored is scratch. Short pieces such as list entries are most of a file,
@@ -96,3 +102,101 @@ class PaddedAscii {
 };
 
 }  // namespace quillory::plain
+
+namespace quillory {
+
+template <class ConvertSlowly>
+void GrowingBuffer::ReplaceLineBreaks(std::u16string_view text, std::string_view lineBreak,
+                                      ConvertSlowly convertSlowly) {
+  const char16_t* const in = text.data();
+  const std::size_t n = text.size();
+  if (lineBreak.size() > plain::kPaddedAscii) {
+    convertSlowly(in, 0, n, n, lineBreak);
+    return;
+  }
+  if (n == 0) return;
+  // The line break is written as a fixed number of bytes from a local copy; the bytes past its
+  // end are scratch that later output overwrites.
+  char lineBreakBytes[plain::kPaddedAscii] = {};
+  if (!lineBreak.empty()) std::memcpy(lineBreakBytes, lineBreak.data(), lineBreak.size());
+  const std::size_t lineBreakSize = lineBreak.size();
+  // A window's bytes are stored where they go; from a character to stop at on (a line break or
+  // a character outside ASCII), the rest of the window is stored again after what that character
+  // became. Blocks are stored whole, the bytes past the window's end scratch that later output
+  // overwrites, so one check for room covers a window or a stop. The loop's state is kept in
+  // locals: stores through `out` would otherwise make the compiler reload the members.
+  constexpr std::size_t kRoom = 2 * plain::kWindow + plain::kPaddedAscii;
+  // A window reads up to a block past its end, and a line break's LF one unit past it. The
+  // windows that would read past the text read a copy of its last units padded with spaces,
+  // whose bytes are taken back at the end.
+  constexpr std::size_t kReach = plain::kWindow + plain::kBlock;
+  char16_t lastUnits[2 * kReach];
+  const char16_t* units = in;
+  std::size_t unitCount = n;
+  // Windows start before this.
+  std::size_t limit = n >= kReach ? n - kReach + 1 : 0;
+  char* out = next_;
+  char* end = end_;
+  // `at` is the first unit not written yet, and `out` where it goes; the window being worked
+  // through ends at `windowEnd`, its bytes from `at` on stored at `out`, its stops not yet
+  // handled in `stops`. One loop for windows and stops keeps the state in the same registers.
+  std::size_t at = 0;
+  std::size_t windowEnd = 0;
+  std::uint64_t stops = 0;
+  for (;;) {
+    if (stops == 0) {
+      if (at < windowEnd) {
+        out += windowEnd - at;
+        at = windowEnd;
+      }
+      if (at >= limit) {
+        if (units != in) {
+          out -= at - limit;
+          break;
+        }
+        limit = n - at;
+        std::fill(std::copy(in + at, in + n, lastUnits), std::end(lastUnits), u' ');
+        units = lastUnits;
+        unitCount = std::size(lastUnits);
+        at = windowEnd = 0;
+        continue;
+      }
+      Room(out, end, kRoom);
+      windowEnd = at + plain::kWindow;
+      stops = simd::NarrowWindow<true>(units + at, out);
+      continue;
+    }
+    const std::size_t i =
+        windowEnd - plain::kWindow + static_cast<std::size_t>(std::countr_zero(stops));
+    out += i - at;
+    if (units[i] != u'\r') {
+      // The first character outside ASCII sends the rest of the window the slow way.
+      next_ = out;
+      at = windowEnd = convertSlowly(units, i, windowEnd, unitCount, lineBreak);
+      out = next_;
+      end = end_;
+      stops = 0;
+      continue;
+    }
+    if (units[i + 1] == u'\n') {
+      std::memcpy(out, lineBreakBytes, plain::kPaddedAscii);
+      out += lineBreakSize;
+      at = i + 2;
+    } else {
+      *out++ = '\r';
+      at = i + 1;
+    }
+    // The LF was the next window's first unit.
+    if (at >= windowEnd) {
+      stops = 0;
+      continue;
+    }
+    stops &= ~std::uint64_t{0} << (at - (windowEnd - plain::kWindow));
+    Room(out, end, kRoom);
+    for (std::size_t k = at; k < windowEnd; k += plain::kBlock)
+      simd::NarrowUnits<plain::kBlock, true>(units + k, out + (k - at));
+  }
+  next_ = out;
+}
+
+}  // namespace quillory

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <type_traits>
 
 #include "PlainAscii.h"
 #include "Simd.h"
@@ -25,7 +24,7 @@ void Utf8Builder::Append(std::u16string_view text) {
     next_ += text.size();
     return;
   }
-  next_ = Encode<false>(text, {}, next_);
+  next_ = Encode(text, next_);
 }
 
 void Utf8Builder::AppendValueLine(std::u16string_view value) {
@@ -34,39 +33,68 @@ void Utf8Builder::AppendValueLine(std::u16string_view value) {
   } else {
     Room(value.size() + kSlack);
     // Encode leaves room for kSlack bytes after what it wrote.
-    next_ = Encode<false>(value, {}, next_);
+    next_ = Encode(value, next_);
   }
   std::memcpy(next_, "\r\n", 2);
   next_ += 2;
 }
 
+// Writes the character at in[i] (a surrogate pair with in[i + 1]) at `out`, which has room for
+// four bytes, advances `i` past it and gives where the bytes ended.
+char* Utf8Builder::PutCharacter(const char16_t* in, std::size_t& i, std::size_t n, char* out) {
+  const auto put = [&out](char32_t byte) { *out++ = static_cast<char>(byte); };
+  char32_t c = in[i++];
+  if (c < 0x80) {
+    put(c);
+    return out;
+  }
+  if (c < 0x800) {
+    put(0xC0 | (c >> 6));
+    put(0x80 | (c & 0x3F));
+    return out;
+  }
+  if (c >= 0xD800 && c <= 0xDFFF) {
+    if (c <= 0xDBFF && i < n && in[i] >= 0xDC00 && in[i] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (in[i++] - 0xDC00);
+      put(0xF0 | (c >> 18));
+      put(0x80 | ((c >> 12) & 0x3F));
+      put(0x80 | ((c >> 6) & 0x3F));
+      put(0x80 | (c & 0x3F));
+      return out;
+    }
+    Replaced(c);
+    c = 0xFFFD;
+  }
+  put(0xE0 | (c >> 12));
+  put(0x80 | ((c >> 6) & 0x3F));
+  put(0x80 | (c & 0x3F));
+  return out;
+}
+
 // Writes `text` at `out`, which has room for a byte a unit and kSlack more (what plain ASCII
-// takes), and returns where it ended; a character of more bytes, or a line break, makes more room
-// when it needs it, so that the same room is left after it. Plain ASCII goes a block of sixteen
-// units at a time, then eight and four at the end; any other unit, a NUL or (with kLineBreaks) a
-// CR stops a block and is taken on its own. The loop's state is kept in locals: stores through
-// `out` would otherwise make the compiler reload the members.
-template <bool kLineBreaks>
-char* Utf8Builder::Encode(std::u16string_view text, LineBreak lineBreak, char* out) {
+// takes), and returns where it ended; a character of more bytes makes more room when it needs
+// it, so that the same room is left after it. Plain ASCII goes a block of sixteen units at a
+// time, then eight and four at the end; any other unit, or a NUL, stops a block and is taken on
+// its own. The loop's state is kept in locals: stores through `out` would otherwise make the
+// compiler reload the members.
+char* Utf8Builder::Encode(std::u16string_view text, char* out) {
   const char16_t* const in = text.data();
   const std::size_t n = text.size();
-  // What a character that is not plain ASCII writes at the most: four bytes, or the line break.
-  const std::size_t mostBytes = kLineBreaks ? std::max<std::size_t>(4, lineBreak.stored) : 4;
   char* end = end_;
   std::size_t i = 0;
   for (;;) {
     unsigned stops = 0;
     for (; n - i >= kBlock; i += kBlock, out += kBlock)
-      if ((stops = simd::NarrowUnits<kBlock, kLineBreaks>(in + i, out)) != 0) break;
+      if ((stops = simd::NarrowUnits<kBlock, false>(in + i, out)) != 0) break;
     if (stops == 0 && n - i >= 8) {
-      stops = simd::NarrowUnits<8, kLineBreaks>(in + i, out);
+      stops = simd::NarrowUnits<8, false>(in + i, out);
       if (stops == 0) {
         i += 8;
         out += 8;
       }
     }
     if (stops == 0 && n - i >= 4) {
-      stops = simd::NarrowUnits<4, kLineBreaks>(in + i, out);
+      stops = simd::NarrowUnits<4, false>(in + i, out);
       if (stops == 0) {
         i += 4;
         out += 4;
@@ -77,55 +105,28 @@ char* Utf8Builder::Encode(std::u16string_view text, LineBreak lineBreak, char* o
       i += plain;
       out += plain;
     } else {
-      for (; i < n && simd::IsPlainAscii(in[i]) && !(kLineBreaks && in[i] == u'\r'); ++i)
-        *out++ = static_cast<char>(in[i]);
+      for (; i < n && simd::IsPlainAscii(in[i]); ++i) *out++ = static_cast<char>(in[i]);
       if (i == n) return out;
     }
-    // Room for this character, and a byte for each unit after it, as at the start.
-    if (const std::size_t room = mostBytes + (n - i) + kSlack;
-        static_cast<std::size_t>(end - out) < room) {
-      next_ = out;
-      Grow(room);
-      out = next_;
-      end = end_;
-    }
-    char32_t c = in[i++];
-    if (c < 0x80) {
-      if (kLineBreaks && c == u'\r' && i < n && in[i] == u'\n') {
-        // A fixed-size store for the usual short line break.
-        if (lineBreak.stored == plain::kPaddedAscii)
-          std::memcpy(out, lineBreak.bytes, plain::kPaddedAscii);
-        else
-          std::memcpy(out, lineBreak.bytes, lineBreak.stored);
-        out += lineBreak.size;
-        ++i;
-        continue;
-      }
-      *out++ = static_cast<char>(c);
-      continue;
-    }
-    const auto put = [&out](char32_t byte) { *out++ = static_cast<char>(byte); };
-    if (c < 0x800) {
-      put(0xC0 | (c >> 6));
-      put(0x80 | (c & 0x3F));
-      continue;
-    }
-    if (c >= 0xD800 && c <= 0xDFFF) {
-      if (c <= 0xDBFF && i < n && in[i] >= 0xDC00 && in[i] <= 0xDFFF) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (in[i++] - 0xDC00);
-        put(0xF0 | (c >> 18));
-        put(0x80 | ((c >> 12) & 0x3F));
-        put(0x80 | ((c >> 6) & 0x3F));
-        put(0x80 | (c & 0x3F));
-        continue;
-      }
-      Replaced(c);
-      c = 0xFFFD;
-    }
-    put(0xE0 | (c >> 12));
-    put(0x80 | ((c >> 6) & 0x3F));
-    put(0x80 | (c & 0x3F));
+    // Room for this character's four bytes at the most, and a byte for each unit after it, as at
+    // the start.
+    Room(out, end, 4 + (n - i) + kSlack);
+    out = PutCharacter(in, i, n, out);
   }
+}
+
+std::size_t Utf8Builder::ConvertSlowly(const char16_t* in, std::size_t i, std::size_t to,
+                                       std::size_t n, std::string_view lineBreak) {
+  while (i < to) {
+    if (in[i] == u'\r' && i + 1 < n && in[i + 1] == u'\n') {
+      AppendAscii(lineBreak);
+      i += 2;
+    } else {
+      Room(4);
+      next_ = PutCharacter(in, i, n, next_);
+    }
+  }
+  return i;
 }
 
 void Utf8Builder::AppendJoined(const std::vector<std::u16string>& pieces,
@@ -161,15 +162,11 @@ void Utf8Builder::AppendJoined(const std::vector<std::u16string>& pieces,
 }
 
 void Utf8Builder::AppendReplacingLineBreaks(std::u16string_view text, std::string_view lineBreak) {
-  // A line break of up to kPaddedAscii bytes is stored as that many from a zero-padded copy.
-  char padded[plain::kPaddedAscii] = {};
-  LineBreak stored{lineBreak.data(), lineBreak.size(), lineBreak.size()};
-  if (lineBreak.size() <= sizeof padded) {
-    if (!lineBreak.empty()) std::memcpy(padded, lineBreak.data(), lineBreak.size());
-    stored = {padded, lineBreak.size(), sizeof padded};
-  }
-  Room(text.size() + kSlack);
-  next_ = Encode<true>(text, stored, next_);
+  ReplaceLineBreaks(text, lineBreak,
+                    [this](const char16_t* in, std::size_t i, std::size_t to, std::size_t n,
+                           std::string_view lineBreakText) {
+                      return ConvertSlowly(in, i, to, n, lineBreakText);
+                    });
 }
 
 }  // namespace quillory

@@ -45,16 +45,16 @@ class Utf8Builder : public GrowingBuffer {
   // Appends `value` and CR LF; room has been made for them if the value is plain ASCII.
   void AppendValueLine(std::u16string_view value);
   void Replaced(char32_t c);
-  // The text written for a CR LF pair: `size` bytes at `bytes`, which has `stored` (at least
-  // `size`) to be stored at once, the bytes past `size` scratch that later output overwrites.
-  struct LineBreak {
-    const char* bytes = nullptr;
-    std::size_t size = 0;
-    std::size_t stored = 0;
-  };
-  // Writes `text` at `out`, with `lineBreak` in place of each CR LF pair when kLineBreaks.
-  template <bool kLineBreaks>
-  char* Encode(std::u16string_view text, LineBreak lineBreak, char* out);
+  // Writes the character at in[i] (a pair of units with in[i + 1]) at `out`, which has room for
+  // four bytes, advances `i` past it and gives where its bytes end.
+  char* PutCharacter(const char16_t* in, std::size_t& i, std::size_t n, char* out);
+  // Writes `text` at `out`, which has room for a byte a unit and kSlack more, and gives where it
+  // ended, with kSlack bytes of room left after it.
+  char* Encode(std::u16string_view text, char* out);
+  // Writes in[i, to) of the `n` units at `in` one character at a time, with `lineBreak` in place
+  // of each CR LF pair, and returns where it stopped: `to`, or one past it when a pair ends there.
+  std::size_t ConvertSlowly(const char16_t* in, std::size_t i, std::size_t to, std::size_t n,
+                            std::string_view lineBreak);
   // What a block of plain ASCII may write past its end before later output overwrites it.
   static constexpr std::size_t kSlack = 16;
 };
