@@ -1,8 +1,9 @@
 #pragma once
 
 // What the code page's and UTF-8's builders share: plain ASCII is the same bytes in both, so a
-// piece of it is narrowed in one go, and fixed text between pieces is stored as a fixed number of
-// bytes, by the same code for either.
+// piece of it is narrowed in one go, fixed text between pieces is stored as a fixed number of
+// bytes, and text with line breaks goes through one window loop, by the same code for either;
+// only a character outside ASCII is written each builder's own way.
 
 #include <algorithm>
 #include <bit>
