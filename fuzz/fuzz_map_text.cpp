@@ -1,9 +1,11 @@
 // libFuzzer target: arbitrary bytes become a MapInfo, which is compiled and converted to the code
 // page, both in two steps and in the one pass that writes the file; every layout and conversion
 // guarantee is checked, and a broken one aborts. The compiled file is read back, and compiling what
-// was read must give the same bytes. The input itself is read as a map text file too: any bytes
-// must give a form that compiles, and that form must survive the same round trip; and when it is
-// plain ASCII, every line of it must have reached a field or the notes.
+// was read must give the same bytes. The same form is compiled into UTF-8 too, which must be the
+// compiled text encoded one character at a time, and must read back as the form itself, less what
+// UTF-8 cannot hold (a lone surrogate, read back as U+FFFD). The input itself is read as a map text
+// file too: any bytes must give a form that compiles, and that form must survive the same round
+// trip; and when it is plain ASCII, every line of it must have reached a field or the notes.
 //
 // Input format, so that seeds stay readable and mutations reach every code unit:
 //   0xFE          ends the current field and starts the next, in the order of quillory::kFields;
@@ -272,6 +274,79 @@ void CheckConversion(std::u16string_view text, const quillory::AnsiText& ansi) {
   Check(replaced == ansi.replaced, "replaced characters not listed once each in order");
 }
 
+// The compiled text in UTF-8 one character at a time, after the byte order mark; a lone surrogate
+// becomes U+FFFD and is listed once, in order of first appearance.
+std::string Utf8Of(std::u16string_view text, std::vector<char32_t>& replaced) {
+  std::string out(quillory::kUtf8ByteOrderMark);
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      if (std::find(replaced.begin(), replaced.end(), c) == replaced.end()) replaced.push_back(c);
+      c = 0xFFFD;
+    }
+    const auto put = [&out](char32_t byte) { out += static_cast<char>(byte); };
+    if (c < 0x80) {
+      put(c);
+    } else if (c < 0x800) {
+      put(0xC0 | (c >> 6));
+      put(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      put(0xE0 | (c >> 12));
+      put(0x80 | ((c >> 6) & 0x3F));
+      put(0x80 | (c & 0x3F));
+    } else {
+      put(0xF0 | (c >> 18));
+      put(0x80 | ((c >> 12) & 0x3F));
+      put(0x80 | ((c >> 6) & 0x3F));
+      put(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// `text` with each lone surrogate as U+FFFD, as a UTF-8 file keeps it.
+Text WithoutLoneSurrogates(std::u16string_view text) {
+  Text kept(text);
+  for (size_t i = 0; i < kept.size(); ++i) {
+    const char16_t c = kept[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < kept.size() && kept[i + 1] >= 0xDC00 &&
+        kept[i + 1] <= 0xDFFF)
+      ++i;
+    else if (c >= 0xD800 && c <= 0xDFFF)
+      kept[i] = 0xFFFD;
+  }
+  return kept;
+}
+
+// The form a UTF-8 file of `m` reads back as: the values the compile trims trimmed, notes of only
+// spaces gone, lone surrogates as U+FFFD.
+MapInfo AsWrittenInUtf8(MapInfo m) {
+  for (Text* field : {&m.Title, &m.Filename, &m.Author, &m.AuthorEmail, &m.AuthorUrl, &m.Legal})
+    *field = Trimmed(*field);
+  if (Trimmed(m.Notes).empty()) m.Notes.clear();
+  for (const quillory::Field& field : quillory::kFields) {
+    if (field.text) m.*field.text = WithoutLoneSurrogates(m.*field.text);
+    if (field.list)
+      for (Text& entry : m.*field.list) entry = WithoutLoneSurrogates(entry);
+  }
+  return m;
+}
+
+// A form with no line break in any value is the one form its file can be read as: a value of
+// several lines can pass for lines of the layout, and then the file reads another way too.
+bool HoldsNoLineBreak(const MapInfo& m) {
+  const auto none = [](const Text& t) { return t.find_first_of(u"\r\n") == Text::npos; };
+  for (const quillory::Field& field : quillory::kFields) {
+    if (field.text && !none(m.*field.text)) return false;
+    if (field.list && !std::all_of((m.*field.list).begin(), (m.*field.list).end(), none))
+      return false;
+  }
+  return true;
+}
+
 // The date line is the one line a reading drops that sits among the values. When a value holds
 // a line break followed by a second date line, the file reads equally well with either as the
 // date, and only one of them gives back the same bytes when compiled with the true date.
@@ -283,6 +358,30 @@ bool HoldsASecondDateLine(std::string_view bytes) {
 
 std::string CompiledBytes(const MapInfo& info) {
   return quillory::CompileAnsiMapText(info, kDate, quillory::ProgramVersion, kHomePage).bytes;
+}
+
+std::string CompiledUtf8(const MapInfo& info) {
+  return quillory::CompileUtf8MapText(info, kDate, quillory::ProgramVersion, kHomePage).bytes;
+}
+
+// The UTF-8 file of `info` is its text encoded, reads back as UTF-8 and compiles to itself again;
+// with no line break in a value, what is read is the form as written.
+void CheckUtf8(const MapInfo& info, std::u16string_view text) {
+  const quillory::AnsiText utf8 =
+      quillory::CompileUtf8MapText(info, kDate, quillory::ProgramVersion, kHomePage);
+  std::vector<char32_t> replaced;
+  Check(std::string_view(utf8.bytes) == Utf8Of(text, replaced),
+        "the UTF-8 compile is not the text encoded");
+  Check(utf8.replaced == replaced, "the UTF-8 compile lists other replaced characters");
+  const std::string bytes = utf8.bytes;
+  const quillory::ReadResult read = quillory::ReadMapText(bytes);
+  Check(read.report.programLayout, "the program's own UTF-8 file is not read as its layout");
+  Check(read.report.encoding == quillory::TextEncoding::Utf8, "a UTF-8 file is not read as UTF-8");
+  Check(read.report.linesMovedToNotes.empty(), "lines of the program's UTF-8 file moved to notes");
+  if (HoldsASecondDateLine(bytes)) return;
+  Check(CompiledUtf8(read.info) == bytes, "compiling what was read from UTF-8 gives other bytes");
+  if (HoldsNoLineBreak(info))
+    Check(read.info == AsWrittenInUtf8(info), "a UTF-8 file reads back as another form");
 }
 
 // Reading the program's own file and compiling what it gives yields the file again.
@@ -385,6 +484,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(direct.bytes == ansi.bytes, "the one-pass compile gives other bytes");
   Check(direct.replaced == ansi.replaced, "the one-pass compile lists other replaced characters");
   CheckRoundTrip(direct.bytes);
+  CheckUtf8(info, text);
 
   // The input as a file of its own: hand-filled, broken or not text at all.
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

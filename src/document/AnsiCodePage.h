@@ -80,6 +80,15 @@ void AppendFromAnsiCodePage(std::u16string& out, std::string_view bytes);
 // and where the room ends. It grows to twice its size, or more, when a write needs more room.
 class GrowingBuffer {
  public:
+  // Bytes written as they are: fixed text that is ASCII already, or a byte order mark. Inline, so
+  // that the layout's fixed lines are stored as constants.
+  void AppendAscii(std::string_view bytes) {
+    if (bytes.empty()) return;  // Its data may be null, which memcpy must not see.
+    Room(bytes.size());
+    char* const out = next_;
+    std::memcpy(out, bytes.data(), bytes.size());
+    next_ = out + bytes.size();
+  }
   // The bytes written, handed over; the buffer is empty afterwards.
   AnsiText Finish();
 
@@ -105,6 +114,23 @@ class GrowingBuffer {
     std::memcpy(out, ": ", 2);
     return out + 2;
   }
+  // Room for a loop that keeps its write position and the buffer's end in locals `out` and
+  // `end`, which it updates.
+  void Room(char*& out, char*& end, std::size_t bytes) {
+    if (static_cast<std::size_t>(end - out) >= bytes) return;
+    next_ = out;
+    Grow(bytes);
+    out = next_;
+    end = end_;
+  }
+  // Appends `text` with `lineBreak` (ASCII) in place of each CR LF pair in it. Plain ASCII goes a
+  // window of 64 units at a time, the same for every encoding; from a character outside ASCII,
+  // convertSlowly(in, i, to, n, lineBreak) writes in[i, to) of the n units at `in` one character
+  // at a time, making its own room, and gives where it stopped: `to`, or one past it when a pair
+  // of units ends there. Defined in PlainAscii.h, for the builders' own files.
+  template <class ConvertSlowly>
+  void ReplaceLineBreaks(std::u16string_view text, std::string_view lineBreak,
+                         ConvertSlowly convertSlowly);
   // Where `at` stands in the bytes written.
   std::size_t OffsetOf(const char* at) const {
     return static_cast<std::size_t>(at - text_.bytes.data());
@@ -124,14 +150,6 @@ class AnsiBuilder : public GrowingBuffer {
   // `expectedBytes` is a guess; the buffer grows past it when needed.
   explicit AnsiBuilder(std::size_t expectedBytes, ReplacedPlaces places = ReplacedPlaces::NotKept);
 
-  // Fixed text that is ASCII already.
-  void AppendAscii(std::string_view ascii) {
-    if (ascii.empty()) return;  // Its data may be null, which memcpy must not see.
-    Room(ascii.size());
-    char* const out = next_;
-    std::memcpy(out, ascii.data(), ascii.size());
-    next_ = out + ascii.size();
-  }
   void Append(std::u16string_view text);
   // One line of a form: `label` (ASCII, shorter than 48) left-aligned in `width` spaces (at most
   // 48), then ": ", `value` and CR LF. Inline, so that the form's fixed labels are stored as
@@ -165,16 +183,6 @@ class AnsiBuilder : public GrowingBuffer {
                             std::string_view lineBreak);
   // Appends `value` and CR LF; room has been made for them if the value is plain ASCII.
   void AppendValueLine(std::u16string_view value);
-  using GrowingBuffer::Room;
-  // Room for a loop that keeps its write position and the buffer's end in locals `out` and
-  // `end`, which it updates.
-  void Room(char*& out, char*& end, std::size_t bytes) {
-    if (static_cast<std::size_t>(end - out) >= bytes) return;
-    next_ = out;
-    Grow(bytes);
-    out = next_;
-    end = end_;
-  }
   // `c` became the '?' at `out`.
   void Replaced(char32_t c, const char* out);
 

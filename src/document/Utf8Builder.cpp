@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstring>
-#include <type_traits>
 
+#include "PlainAscii.h"
 #include "Simd.h"
 
 namespace quillory {
+
+using plain::kBlock;
 
 Utf8Builder::Utf8Builder(std::size_t expectedBytes) : GrowingBuffer(expectedBytes) {}
 
@@ -17,162 +18,155 @@ void Utf8Builder::Replaced(char32_t c) {
     text_.replaced.push_back(c);
 }
 
-void Utf8Builder::AppendAscii(std::string_view bytes) {
-  if (bytes.empty()) return;  // Its data may be null, which memcpy must not see.
-  Room(bytes.size());
-  std::memcpy(next_, bytes.data(), bytes.size());
-  next_ += bytes.size();
-}
-
 void Utf8Builder::Append(std::u16string_view text) {
   Room(text.size() + kSlack);
-  next_ = reinterpret_cast<char*>(Encode<false>(text, {}, reinterpret_cast<unsigned char*>(next_)));
+  if (text.size() <= plain::kShortPiece && plain::CopyPlain(text.data(), text.size(), next_)) {
+    next_ += text.size();
+    return;
+  }
+  next_ = Encode(text, next_);
 }
 
-// Writes `text` at `out`, which has room for a byte a unit and kSlack more (what plain ASCII
-// takes), and returns where it ended; a character of more bytes, or a line break, makes more room
-// when it needs it, so that the same room is left after it. Plain ASCII goes sixteen, eight or
-// four units at a time; any other unit, a NUL or (when asked) a CR is taken on its own. With
-// kLineBreaks each CR LF pair is written as `lineBreak`.
-template <bool kLineBreaks>
-unsigned char* Utf8Builder::Encode(std::u16string_view text, std::string_view lineBreak,
-                                   unsigned char* out) {
-  const char16_t* in = text.data();
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const auto run = [&](auto units) {
-      constexpr unsigned kUnits = decltype(units)::value;
-      const unsigned stops =
-          simd::NarrowUnits<kUnits, kLineBreaks>(in + i, reinterpret_cast<char*>(out));
-      const auto plain =
-          stops == 0 ? std::size_t{kUnits} : static_cast<std::size_t>(std::countr_zero(stops));
-      out += plain;
-      i += plain;
-      return stops == 0;
-    };
-    if (n - i >= 16) {
-      if (run(std::integral_constant<unsigned, 16>())) continue;
-    } else if (n - i >= 8) {
-      if (run(std::integral_constant<unsigned, 8>())) continue;
-    } else if (n - i >= 4) {
-      if (run(std::integral_constant<unsigned, 4>())) continue;
-    }
-    if (i == n) break;
-    // Room for this character's four bytes at the most, or the line break, and a byte for each
-    // unit after it, as at the start.
-    if (const std::size_t room = std::max<std::size_t>(4, lineBreak.size()) + (n - i) + kSlack;
-        static_cast<std::size_t>(reinterpret_cast<unsigned char*>(end_) - out) < room) {
-      next_ = reinterpret_cast<char*>(out);
-      Grow(room);
-      out = reinterpret_cast<unsigned char*>(next_);
-    }
-    char32_t c = in[i++];
-    if (c < 0x80) {
-      if (kLineBreaks && c == u'\r' && i < n && in[i] == u'\n') {
-        std::memcpy(out, lineBreak.data(), lineBreak.size());
-        out += lineBreak.size();
-        ++i;
-        continue;
-      }
-      *out++ = static_cast<unsigned char>(c);
-      continue;
-    }
-    if (c < 0x800) {
-      *out++ = static_cast<unsigned char>(0xC0 | (c >> 6));
-      *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-      continue;
-    }
-    if (c >= 0xD800 && c <= 0xDFFF) {
-      if (c <= 0xDBFF && i < n && in[i] >= 0xDC00 && in[i] <= 0xDFFF) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (in[i++] - 0xDC00);
-        *out++ = static_cast<unsigned char>(0xF0 | (c >> 18));
-        *out++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
-        *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-        *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        continue;
-      }
-      Replaced(c);
-      c = 0xFFFD;
-    }
-    *out++ = static_cast<unsigned char>(0xE0 | (c >> 12));
-    *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-    *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+void Utf8Builder::AppendValueLine(std::u16string_view value) {
+  if (value.size() <= plain::kShortPiece && plain::CopyPlain(value.data(), value.size(), next_)) {
+    next_ += value.size();
+  } else {
+    Room(value.size() + kSlack);
+    // Encode leaves room for kSlack bytes after what it wrote.
+    next_ = Encode(value, next_);
   }
+  std::memcpy(next_, "\r\n", 2);
+  next_ += 2;
+}
+
+// Writes the character at in[i] (a surrogate pair with in[i + 1]) at `out`, which has room for
+// four bytes, advances `i` past it and gives where the bytes ended.
+char* Utf8Builder::PutCharacter(const char16_t* in, std::size_t& i, std::size_t n, char* out) {
+  const auto put = [&out](char32_t byte) { *out++ = static_cast<char>(byte); };
+  char32_t c = in[i++];
+  if (c < 0x80) {
+    put(c);
+    return out;
+  }
+  if (c < 0x800) {
+    put(0xC0 | (c >> 6));
+    put(0x80 | (c & 0x3F));
+    return out;
+  }
+  if (c >= 0xD800 && c <= 0xDFFF) {
+    if (c <= 0xDBFF && i < n && in[i] >= 0xDC00 && in[i] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (in[i++] - 0xDC00);
+      put(0xF0 | (c >> 18));
+      put(0x80 | ((c >> 12) & 0x3F));
+      put(0x80 | ((c >> 6) & 0x3F));
+      put(0x80 | (c & 0x3F));
+      return out;
+    }
+    Replaced(c);
+    c = 0xFFFD;
+  }
+  put(0xE0 | (c >> 12));
+  put(0x80 | ((c >> 6) & 0x3F));
+  put(0x80 | (c & 0x3F));
   return out;
 }
 
-void Utf8Builder::AppendLabelledLine(std::string_view label, std::size_t width,
-                                     std::u16string_view value) {
-  Room(kLabelRoom + 2 + value.size() + 2 + kSlack);
-  char* out = PutLabel(next_, label, width);
-  out = reinterpret_cast<char*>(Encode<false>(value, {}, reinterpret_cast<unsigned char*>(out)));
-  // Encode leaves room for kSlack bytes after what it wrote.
-  std::memcpy(out, "\r\n", 2);
-  next_ = out + 2;
-}
-
-namespace {
-
-// Writes the `n` units at `in` as bytes at `out` when they are all plain ASCII, and says whether
-// they were; `out` has room for n + 16 bytes, and what lies past n is scratch.
-bool NarrowPlain(const char16_t* in, std::size_t n, unsigned char* out) {
-  auto* bytes = reinterpret_cast<char*>(out);
+// Writes `text` at `out`, which has room for a byte a unit and kSlack more (what plain ASCII
+// takes), and returns where it ended; a character of more bytes makes more room when it needs
+// it, so that the same room is left after it. Plain ASCII goes a block of sixteen units at a
+// time, then eight and four at the end; any other unit, or a NUL, stops a block and is taken on
+// its own. The loop's state is kept in locals: stores through `out` would otherwise make the
+// compiler reload the members.
+char* Utf8Builder::Encode(std::u16string_view text, char* out) {
+  const char16_t* const in = text.data();
+  const std::size_t n = text.size();
+  char* end = end_;
   std::size_t i = 0;
-  for (; i + 16 <= n; i += 16)
-    if (simd::NarrowUnits<16, false>(in + i, bytes + i) != 0) return false;
-  if (n - i >= 8) {
-    if (simd::NarrowUnits<8, false>(in + i, bytes + i) != 0) return false;
-    i += 8;
+  for (;;) {
+    unsigned stops = 0;
+    for (; n - i >= kBlock; i += kBlock, out += kBlock)
+      if ((stops = simd::NarrowUnits<kBlock, false>(in + i, out)) != 0) break;
+    if (stops == 0 && n - i >= 8) {
+      stops = simd::NarrowUnits<8, false>(in + i, out);
+      if (stops == 0) {
+        i += 8;
+        out += 8;
+      }
+    }
+    if (stops == 0 && n - i >= 4) {
+      stops = simd::NarrowUnits<4, false>(in + i, out);
+      if (stops == 0) {
+        i += 4;
+        out += 4;
+      }
+    }
+    if (stops != 0) {
+      const auto plain = static_cast<std::size_t>(std::countr_zero(stops));
+      i += plain;
+      out += plain;
+    } else {
+      for (; i < n && simd::IsPlainAscii(in[i]); ++i) *out++ = static_cast<char>(in[i]);
+      if (i == n) return out;
+    }
+    // Room for this character's four bytes at the most, and a byte for each unit after it, as at
+    // the start.
+    Room(out, end, 4 + (n - i) + kSlack);
+    out = PutCharacter(in, i, n, out);
   }
-  if (n - i >= 4) {
-    if (simd::NarrowUnits<4, false>(in + i, bytes + i) != 0) return false;
-    i += 4;
-  }
-  for (; i < n; ++i) {
-    if (!simd::IsPlainAscii(in[i])) return false;
-    bytes[i] = static_cast<char>(in[i]);
-  }
-  return true;
 }
 
-}  // namespace
+std::size_t Utf8Builder::ConvertSlowly(const char16_t* in, std::size_t i, std::size_t to,
+                                       std::size_t n, std::string_view lineBreak) {
+  while (i < to) {
+    if (in[i] == u'\r' && i + 1 < n && in[i + 1] == u'\n') {
+      AppendAscii(lineBreak);
+      i += 2;
+    } else {
+      Room(4);
+      next_ = PutCharacter(in, i, n, next_);
+    }
+  }
+  return i;
+}
 
 void Utf8Builder::AppendJoined(const std::vector<std::u16string>& pieces,
                                std::string_view separator) {
-  // A separator of up to 16 bytes is one store of this padded copy.
-  char padded[16] = {};
-  const bool shortSeparator = separator.size() <= sizeof padded;
-  if (shortSeparator && !separator.empty()) std::memcpy(padded, separator.data(), separator.size());
-  auto* out = reinterpret_cast<unsigned char*>(next_);
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    const std::u16string& piece = pieces[i];
-    const std::size_t room = separator.size() + piece.size() + kSlack;
-    if (static_cast<std::size_t>(reinterpret_cast<unsigned char*>(end_) - out) < room) {
-      next_ = reinterpret_cast<char*>(out);
+  const plain::PaddedAscii between(separator);
+  const bool shortSeparator = separator.size() <= kBlock;
+  // The separator and an entry of up to 32 characters; any other entry makes its own room.
+  const std::size_t room = between.Room() + 2 * kBlock;
+  // The loop's state is kept in locals: stores through `out` would otherwise make the compiler
+  // reload the members.
+  char* out = next_;
+  char* end = end_;
+  const std::u16string* const first = pieces.data();
+  const std::u16string* const last = first + pieces.size();
+  for (const std::u16string* piece = first; piece != last; ++piece) {
+    if (static_cast<std::size_t>(end - out) < room) {
+      next_ = out;
       Grow(room);
-      out = reinterpret_cast<unsigned char*>(next_);
+      out = next_;
+      end = end_;
     }
-    if (i != 0) {
-      if (shortSeparator)
-        std::memcpy(out, padded, sizeof padded);
-      else
-        std::memcpy(out, separator.data(), separator.size());
-      out += separator.size();
+    if (piece != first) out = shortSeparator ? between.PutShort(out) : between.Put(out);
+    if (plain::CopyPlainEntry(piece->data(), piece->size(), out)) {
+      out += piece->size();
+      continue;
     }
-    // Most entries are plain ASCII, written in one go; any other is written again in full.
-    if (NarrowPlain(piece.data(), piece.size(), out))
-      out += piece.size();
-    else
-      out = Encode<false>(piece, {}, out);
+    next_ = out;
+    Append(*piece);
+    out = next_;
+    end = end_;
   }
-  next_ = reinterpret_cast<char*>(out);
+  next_ = out;
 }
 
 void Utf8Builder::AppendReplacingLineBreaks(std::u16string_view text, std::string_view lineBreak) {
-  Room(text.size() + kSlack);
-  next_ = reinterpret_cast<char*>(
-      Encode<true>(text, lineBreak, reinterpret_cast<unsigned char*>(next_)));
+  ReplaceLineBreaks(text, lineBreak,
+                    [this](const char16_t* in, std::size_t i, std::size_t to, std::size_t n,
+                           std::string_view lineBreakText) {
+                      return ConvertSlowly(in, i, to, n, lineBreakText);
+                    });
 }
 
 }  // namespace quillory

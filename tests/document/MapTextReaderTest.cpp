@@ -51,12 +51,33 @@ MapInfo AsWritten(MapInfo m) {
   return m;
 }
 
+// The form a UTF-8 file keeps: each lone surrogate, which no encoding holds, as U+FFFD.
+MapInfo WithoutLoneSurrogates(MapInfo m) {
+  const auto keep = [](Text& t) {
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      if (t[i] >= 0xD800 && t[i] <= 0xDBFF && i + 1 < t.size() && t[i + 1] >= 0xDC00 &&
+          t[i + 1] <= 0xDFFF)
+        ++i;
+      else if (t[i] >= 0xD800 && t[i] <= 0xDFFF)
+        t[i] = 0xFFFD;
+    }
+  };
+  for (const quillory::Field& field : quillory::kFields) {
+    if (field.text) keep(m.*field.text);
+    if (field.list)
+      for (Text& entry : m.*field.list) keep(entry);
+  }
+  return m;
+}
+
 struct RoundTrip {
   const char* name;
   std::function<void(MapInfo&)> fill;
   // The form read back is AsWritten(form); false where lines of a value look like lines of the
   // layout, so that other readings give the same bytes too.
   bool unique = true;
+  // The same for a UTF-8 file, which keeps every character but a lone surrogate (as U+FFFD).
+  bool uniqueInUtf8 = unique;
 };
 
 void PrintTo(const RoundTrip& row, std::ostream* os) { *os << row.name; }
@@ -161,8 +182,12 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"CodePageCharacters",
                   EveryTextField(u"Caf\u00e9 \u2013 \u201cquoted\u201d \u20ac \u0178")},
         RoundTrip{"BytesThatPassForUtf8", EveryTextField(u"\u00c3\u00a9 \u00e2\u20ac\u00a6")},
-        RoundTrip{"CharactersOutsideTheCodePage", [](MapInfo& m) { m.Title = u"\u65e5\u672c"; },
-                  false}),
+        RoundTrip{"CharactersOutsideTheCodePage",
+                  EveryTextField(u"\u65e5\u672c \u0141\u00f3d\u017a \U0001F319"), false, true},
+        RoundTrip{"LoneSurrogates",
+                  EveryTextField(u"a" + Text(1, char16_t(0xD800)) + u"b" +
+                                 Text(1, char16_t(0xDC00)) + u"\U0001F600"),
+                  false, true}),
     [](const testing::TestParamInfo<RoundTrip>& row) { return std::string(row.param.name); });
 
 struct TemplateCase {
@@ -806,8 +831,8 @@ TEST_P(ReadMapTextRoundTrip, Utf8FileReadsBackTheSameForm) {
   EXPECT_TRUE(read.report.linesMovedToNotes.empty());
   EXPECT_EQ(std::string(CompileUtf8MapText(read.info, kDate, ProgramVersion, kHomePage).bytes),
             bytes);
-  if (GetParam().unique) {
-    EXPECT_EQ(read.info, AsWritten(form));
+  if (GetParam().uniqueInUtf8) {
+    EXPECT_EQ(read.info, WithoutLoneSurrogates(AsWritten(form)));
   }
 }
 

@@ -343,10 +343,49 @@ TEST(CompileAnsiMapText, EqualsCompilingThenConverting) {
   }
 }
 
+// UTF-8 one character at a time, a lone surrogate as U+FFFD: the reference the one-pass UTF-8
+// compile is held to.
+std::string ReferenceUtf8(const Text& text, std::vector<char32_t>* replaced) {
+  // Written through a pointer into room for the most bytes: the tests call this many thousand
+  // times, and appending a byte at a time is slow in the sanitizer build.
+  std::string out(kUtf8ByteOrderMark.size() + 3 * text.size(), '\0');
+  char* p = std::copy(kUtf8ByteOrderMark.begin(), kUtf8ByteOrderMark.end(), out.data());
+  const auto put = [&p](char32_t byte) { *p++ = static_cast<char>(byte); };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      if (std::find(replaced->begin(), replaced->end(), c) == replaced->end())
+        replaced->push_back(c);
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      put(c);
+    } else if (c < 0x800) {
+      put(0xC0 | (c >> 6));
+      put(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      put(0xE0 | (c >> 12));
+      put(0x80 | ((c >> 6) & 0x3F));
+      put(0x80 | (c & 0x3F));
+    } else {
+      put(0xF0 | (c >> 18));
+      put(0x80 | ((c >> 12) & 0x3F));
+      put(0x80 | ((c >> 6) & 0x3F));
+      put(0x80 | (c & 0x3F));
+    }
+  }
+  out.resize(static_cast<std::size_t>(p - out.data()));
+  return out;
+}
+
 // Descriptions are converted in windows of units with the line breaks found inside them: lines of
 // many lengths, each with one other character put at every position in turn (a line break's
-// parts, characters outside ASCII, a surrogate pair or half, NUL), give the same bytes both ways.
-TEST(CompileAnsiMapText, DescriptionsAgreeWithEveryCharacterAtEveryPosition) {
+// parts, characters outside ASCII, a surrogate pair or half, NUL), give the same bytes as the
+// text converted or encoded one character at a time, in the code page and in UTF-8.
+TEST(CompileMapText, DescriptionsAgreeInBothEncodingsWithEveryCharacterAtEveryPosition) {
   const std::vector<Text> others = {u"\r",
                                     u"\n",
                                     u"\u00e9",
@@ -367,12 +406,17 @@ TEST(CompileAnsiMapText, DescriptionsAgreeWithEveryCharacterAtEveryPosition) {
       for (std::size_t at = 0; at <= base.size(); ++at) {
         for (const Text& other : others) {
           info.Description = base.substr(0, at) + other + base.substr(at);
+          const Text file = CompileMapText(info, kDate, ProgramVersion, kHomePage);
           const AnsiText ansi = CompileAnsiMapText(info, kDate, ProgramVersion, kHomePage);
-          const AnsiText twoSteps =
-              ToAnsiCodePage(CompileMapText(info, kDate, ProgramVersion, kHomePage));
+          const AnsiText twoSteps = ToAnsiCodePage(file);
           ASSERT_EQ(ansi.bytes, twoSteps.bytes)
               << "line length " << lineLength << ", size " << size << ", at " << at;
           ASSERT_EQ(ansi.replaced, twoSteps.replaced);
+          const AnsiText utf8 = CompileUtf8MapText(info, kDate, ProgramVersion, kHomePage);
+          std::vector<char32_t> replaced;
+          ASSERT_EQ(std::string(utf8.bytes), ReferenceUtf8(file, &replaced))
+              << "UTF-8, line length " << lineLength << ", size " << size << ", at " << at;
+          ASSERT_EQ(utf8.replaced, replaced);
         }
       }
     }
@@ -431,39 +475,6 @@ TEST(VersionAndDate, DatesAreAlwaysTwoTwoAndFourDigits) {
     std::snprintf(expected, sizeof expected, "%02d-%02d-%04d", year % 12 + 1, year % 31 + 1, year);
     ASSERT_EQ(DateText({year, year % 12 + 1, year % 31 + 1}, u"-"), Widen(expected)) << year;
   }
-}
-
-// UTF-8 one character at a time, a lone surrogate as U+FFFD: the reference the one-pass UTF-8
-// compile is held to.
-std::string ReferenceUtf8(const Text& text, std::vector<char32_t>* replaced) {
-  std::string out(kUtf8ByteOrderMark);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      if (std::find(replaced->begin(), replaced->end(), c) == replaced->end())
-        replaced->push_back(c);
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
 }
 
 // Every kind of character at every position of values of many lengths, in a labelled line, a

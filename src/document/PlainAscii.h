@@ -1,0 +1,203 @@
+#pragma once
+
+// What the code page's and UTF-8's builders share: plain ASCII is the same bytes in both, so a
+// piece of it is narrowed in one go, fixed text between pieces is stored as a fixed number of
+// bytes, and text with line breaks goes through one window loop, by the same code for either;
+// only a character outside ASCII is written each builder's own way.
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <string_view>
+
+#include "AnsiCodePage.h"
+#include "Simd.h"
+
+namespace quillory::plain {
+
+// Text is looked at 16 code units at a time, text with line breaks a window of 64 units at a time
+// with a bit per unit.
+inline constexpr std::size_t kBlock = 16;
+inline constexpr std::size_t kWindow = 4 * kBlock;
+
+// Stores the `n` units at `in` as bytes at out[0..n) and tells whether all of them were plain
+// ASCII; if not, what it stored is scratch. Short pieces such as list entries are most of a file,
+// so they are covered by two overlapping loads of the largest size that fits, with no loop.
+inline bool CopyPlain(const char16_t* in, std::size_t n, char* out) {
+  if (n >= kBlock) {
+    std::size_t i = 0;
+    for (; i + kBlock <= n; i += kBlock)
+      if (simd::NarrowUnits<kBlock, false>(in + i, out + i) != 0) return false;
+    return i == n || simd::NarrowUnits<kBlock, false>(in + n - kBlock, out + n - kBlock) == 0;
+  }
+  if (n >= 8)
+    return (simd::NarrowUnits<8, false>(in, out) |
+            simd::NarrowUnits<8, false>(in + n - 8, out + n - 8)) == 0;
+  if (n >= 4)
+    return (simd::NarrowUnits<4, false>(in, out) |
+            simd::NarrowUnits<4, false>(in + n - 4, out + n - 4)) == 0;
+  bool plain = true;
+  for (std::size_t k = 0; k < n; ++k) {
+    out[k] = static_cast<char>(in[k]);
+    plain &= simd::IsPlainAscii(in[k]);
+  }
+  return plain;
+}
+
+// Pieces up to this long try CopyPlain first: when that fails, the work it did is lost, which
+// stays small. Longer ones go straight to a conversion loop, which keeps every plain block.
+inline constexpr std::size_t kShortPiece = 256;
+
+// The list entry of `n` units at `in` as bytes at out[0..n), when it is 8 to 32 units of plain
+// ASCII, as most entries are: two overlapping loads, no loop and no call. False for any other
+// entry, whose bytes are then scratch.
+inline bool CopyPlainEntry(const char16_t* in, std::size_t n, char* out) {
+  unsigned badBits = 1;
+  // The unsigned differences wrap for shorter entries, which so fail both tests.
+  if (n - 8 <= 8)
+    badBits =
+        simd::NarrowUnits<8, false>(in, out) | simd::NarrowUnits<8, false>(in + n - 8, out + n - 8);
+  else if (n - kBlock <= kBlock)
+    badBits = simd::NarrowUnits<kBlock, false>(in, out) |
+              simd::NarrowUnits<kBlock, false>(in + n - kBlock, out + n - kBlock);
+  return badBits == 0;
+}
+
+// Fixed text between pieces is copied as this many bytes from a zero-padded buffer, which the
+// compiler turns into a few vector stores instead of a call to memcpy. The bytes past the text's
+// end are scratch that the next piece overwrites, so room is made for all of them.
+inline constexpr std::size_t kPaddedAscii = 48;
+
+class PaddedAscii {
+ public:
+  explicit PaddedAscii(std::string_view text) : text_(text) {
+    if (!text.empty()) std::memcpy(bytes_, text.data(), std::min(text.size(), kPaddedAscii));
+  }
+  std::size_t size() const { return text_.size(); }
+  std::size_t Room() const { return std::max(text_.size(), kPaddedAscii); }
+  // Writes a text of at most 16 bytes at `out`, which has 16, and returns the end of the text.
+  char* PutShort(char* out) const {
+    std::memcpy(out, bytes_, 16);
+    return out + text_.size();
+  }
+  // Writes the text at `out`, which has Room() bytes, and returns the end of the text. A short
+  // text takes one or two stores rather than three.
+  char* Put(char* out) const {
+    if (text_.size() <= 16)
+      std::memcpy(out, bytes_, 16);
+    else if (text_.size() <= 32)
+      std::memcpy(out, bytes_, 32);
+    else if (text_.size() <= kPaddedAscii)
+      std::memcpy(out, bytes_, kPaddedAscii);
+    else
+      std::memcpy(out, text_.data(), text_.size());
+    return out + text_.size();
+  }
+
+ private:
+  std::string_view text_;
+  char bytes_[kPaddedAscii] = {};
+};
+
+}  // namespace quillory::plain
+
+namespace quillory {
+
+template <class ConvertSlowly>
+void GrowingBuffer::ReplaceLineBreaks(std::u16string_view text, std::string_view lineBreak,
+                                      ConvertSlowly convertSlowly) {
+  const char16_t* const in = text.data();
+  const std::size_t n = text.size();
+  if (lineBreak.size() > plain::kPaddedAscii) {
+    convertSlowly(in, 0, n, n, lineBreak);
+    return;
+  }
+  if (n == 0) return;
+  // The line break is written as a fixed number of bytes from a local copy; the bytes past its
+  // end are scratch that later output overwrites.
+  char lineBreakBytes[plain::kPaddedAscii] = {};
+  if (!lineBreak.empty()) std::memcpy(lineBreakBytes, lineBreak.data(), lineBreak.size());
+  const std::size_t lineBreakSize = lineBreak.size();
+  // A window's bytes are stored where they go; from a character to stop at on (a line break or
+  // a character outside ASCII), the rest of the window is stored again after what that character
+  // became. Blocks are stored whole, the bytes past the window's end scratch that later output
+  // overwrites, so one check for room covers a window or a stop. The loop's state is kept in
+  // locals: stores through `out` would otherwise make the compiler reload the members.
+  constexpr std::size_t kRoom = 2 * plain::kWindow + plain::kPaddedAscii;
+  // A window reads up to a block past its end, and a line break's LF one unit past it. The
+  // windows that would read past the text read a copy of its last units padded with spaces,
+  // whose bytes are taken back at the end.
+  constexpr std::size_t kReach = plain::kWindow + plain::kBlock;
+  char16_t lastUnits[2 * kReach];
+  const char16_t* units = in;
+  std::size_t unitCount = n;
+  // Windows start before this.
+  std::size_t limit = n >= kReach ? n - kReach + 1 : 0;
+  char* out = next_;
+  char* end = end_;
+  // `at` is the first unit not written yet, and `out` where it goes; the window being worked
+  // through ends at `windowEnd`, its bytes from `at` on stored at `out`, its stops not yet
+  // handled in `stops`. One loop for windows and stops keeps the state in the same registers.
+  std::size_t at = 0;
+  std::size_t windowEnd = 0;
+  std::uint64_t stops = 0;
+  for (;;) {
+    if (stops == 0) {
+      if (at < windowEnd) {
+        out += windowEnd - at;
+        at = windowEnd;
+      }
+      if (at >= limit) {
+        if (units != in) {
+          out -= at - limit;
+          break;
+        }
+        limit = n - at;
+        std::fill(std::copy(in + at, in + n, lastUnits), std::end(lastUnits), u' ');
+        units = lastUnits;
+        unitCount = std::size(lastUnits);
+        at = windowEnd = 0;
+        continue;
+      }
+      Room(out, end, kRoom);
+      windowEnd = at + plain::kWindow;
+      stops = simd::NarrowWindow<true>(units + at, out);
+      continue;
+    }
+    const std::size_t i =
+        windowEnd - plain::kWindow + static_cast<std::size_t>(std::countr_zero(stops));
+    out += i - at;
+    if (units[i] != u'\r') {
+      // The first character outside ASCII sends the rest of the window the slow way.
+      next_ = out;
+      at = windowEnd = convertSlowly(units, i, windowEnd, unitCount, lineBreak);
+      out = next_;
+      end = end_;
+      stops = 0;
+      continue;
+    }
+    if (units[i + 1] == u'\n') {
+      std::memcpy(out, lineBreakBytes, plain::kPaddedAscii);
+      out += lineBreakSize;
+      at = i + 2;
+    } else {
+      *out++ = '\r';
+      at = i + 1;
+    }
+    // The LF was the next window's first unit.
+    if (at >= windowEnd) {
+      stops = 0;
+      continue;
+    }
+    stops &= ~std::uint64_t{0} << (at - (windowEnd - plain::kWindow));
+    Room(out, end, kRoom);
+    for (std::size_t k = at; k < windowEnd; k += plain::kBlock)
+      simd::NarrowUnits<plain::kBlock, true>(units + k, out + (k - at));
+  }
+  next_ = out;
+}
+
+}  // namespace quillory
