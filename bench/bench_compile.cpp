@@ -22,6 +22,7 @@
 #include "BenchmarkMain.h"
 #include "Generators.h"
 #include "MapText.h"
+#include "PairedGoals.h"
 #include "SummaryReporter.h"
 
 namespace quillory {
@@ -84,6 +85,25 @@ std::vector<Case> Cases() {
     c.pieces = Pieces(c);
   }
   return cases;
+}
+
+// The goals' sides: one compile, and one plain copy of as many bytes as it writes.
+template <AnsiBytes (*kCompile)(const MapInfo&)>
+bench::Side CompileSide(const Case& c) {
+  return bench::Repeat(bench::CpuClock::kThread, [&c] {
+    AnsiBytes bytes = kCompile(c.info);
+    benchmark::DoNotOptimize(bytes.data());
+    benchmark::ClobberMemory();
+  });
+}
+
+bench::Side CopySide(const Case& c) {
+  auto source = std::make_shared<const std::string>(c.outputBytes, 'x');
+  return bench::Repeat(bench::CpuClock::kThread, [source] {
+    std::string copy = *source;
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+  });
 }
 
 template <AnsiBytes (*kCompile)(const MapInfo&)>
@@ -196,13 +216,12 @@ void Gather(benchmark::State& state, const Case& c) {
 
 class CompileSummary : public SummaryReporter {
  public:
-  void PrintSummary(const std::vector<Case>& cases) const {
+  void PrintSummary(const std::vector<Case>& cases, const bench::PairedGoals& goals) const {
     std::printf("\n%-20s %12s %11s %11s %12s %10s %10s %10s %10s %10s %10s\n", "case",
                 "output bytes", "one pass", "plain copy", "pass / copy", "two steps", "narrowing",
                 "checking", "gathering", "UTF-8", "layout");
     // The fixed part of every file: a fresh form's compile, the same in every case.
     const double layout = CpuSecondsOf("compile/" + std::string(kFreshForm));
-    std::vector<Goal> goals;
     for (const Case& c : cases) {
       const double onePass = CpuSecondsOf("compile/" + c.name);
       const double copy = CpuSecondsOf("copy/" + c.name);
@@ -219,12 +238,8 @@ class CompileSummary : public SummaryReporter {
       }
       if (layout > 0 && c.name != kFreshForm) std::printf(" %9.2fx", layout / copy);
       std::printf("\n");
-      if (c.name == kFreshForm) continue;
-      goals.push_back({"compile vs plain copy, " + c.name, onePass / copy, kGoal});
-      if (const double utf8 = CpuSecondsOf("utf8/" + c.name); utf8 > 0)
-        goals.push_back({"UTF-8 compile vs plain copy, " + c.name, utf8 / copy, kGoal});
     }
-    PrintGoalLines(goals);
+    goals.Print();
   }
 };
 
@@ -252,8 +267,17 @@ int main(int argc, char** argv) {
     add("check/" + c.name, [&c](benchmark::State& s) { Check(s, c); });
     add("gather/" + c.name, [&c](benchmark::State& s) { Gather(s, c); });
   }
+  // The goals: the compile and its plain copy taking turns, in the thread's CPU time.
+  bench::PairedGoals goals;
+  for (const Case& c : cases) {
+    if (c.name == kFreshForm) continue;
+    goals.Add("compile vs plain copy, " + c.name, CompileSide<Compile>(c), CopySide(c), kGoal);
+    goals.Add("UTF-8 compile vs plain copy, " + c.name, CompileSide<CompileUtf8>(c), CopySide(c),
+              kGoal);
+  }
   // The order is random unless the command line says otherwise.
   char interleave[] = "--benchmark_enable_random_interleaving=true";
   CompileSummary reporter;
-  return RunBenchmarks(argc, argv, &reporter, [&] { reporter.PrintSummary(cases); }, {interleave});
+  return RunBenchmarks(argc, argv, &reporter, [&] { reporter.PrintSummary(cases, goals); },
+                       {interleave});
 }

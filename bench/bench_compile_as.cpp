@@ -2,7 +2,8 @@
 // in each list are put into frmMain's controls; then the snapshot of the controls, the compile, the
 // conversion and the safe write up to the closed file are timed, against writing the same number of
 // bytes to the same folder with one plain write(2), and with write(2) and fsync(2). The whole path
-// should stay within 5 times the plain write. A breakdown by phase follows.
+// should stay within 5 times the plain write, in the process's CPU time, the two taking turns. A
+// breakdown by phase follows.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -22,12 +23,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "BenchmarkMain.h"
 #include "MapText.h"
 #include "MapTextFile.h"
+#include "PairedGoals.h"
 #include "QtGenerators.h"
 #include "SummaryReporter.h"
 #include "frmMain.h"
@@ -140,12 +143,38 @@ void PlainWrite(benchmark::State& state, const Setting& s, bool sync, bool fresh
   state.SetBytesProcessed(state.iterations() * s.fileBytes);
 }
 
+// The goal's sides, in the process's CPU time: Compile As hands the old file's closing and the
+// snapshot's freeing to threads of their own. Each run ends with a pause that costs no CPU, long
+// enough for those threads to finish, so that their work is counted with the run that made it and
+// not with the other side's next turn.
+constexpr auto kSettle = std::chrono::milliseconds(50);
+
+quillory::bench::Side CompileAsSide(const Setting& s) {
+  const QString path = QDir(s.folder).filePath(QStringLiteral("goal.txt"));
+  return quillory::bench::Repeat(quillory::bench::CpuClock::kProcess, [&s, path] {
+    if (!quillory::WriteMapTextFile(path, s.window->Snapshot(), kDate).ok) std::abort();
+    std::this_thread::sleep_for(kSettle);
+  });
+}
+
+quillory::bench::Side PlainWriteSide(const Setting& s) {
+  const std::string path = QDir(s.folder).filePath(QStringLiteral("goal-plain.txt")).toStdString();
+  auto bytes = std::make_shared<const std::string>(static_cast<std::size_t>(s.fileBytes), 'x');
+  return quillory::bench::Repeat(quillory::bench::CpuClock::kProcess, [path, bytes] {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || write(fd, bytes->data(), bytes->size()) != static_cast<ssize_t>(bytes->size()))
+      std::abort();
+    close(fd);
+    std::this_thread::sleep_for(kSettle);
+  });
+}
+
 class CompileAsSummary : public SummaryReporter {
  public:
-  void PrintSummary(qint64 fileBytes) const {
+  void PrintSummary(qint64 fileBytes, const quillory::bench::PairedGoals& goals) const {
     const Run* compileAs = Find("compile_as/window");
     if (!compileAs) {
-      std::printf("\ncompile as: no figures to compare\n");
+      goals.Print();
       return;
     }
     const double compileAsSeconds = RealSeconds(*compileAs);
@@ -164,11 +193,7 @@ class CompileAsSummary : public SummaryReporter {
       for (const char* phase : kPhases)
         std::printf("  %-22s %10.1f ms\n", phase, CounterValue(*phases, phase));
     }
-    std::vector<Goal> goals;
-    if (const Run* plain = Find("plain_write/write"))
-      goals.push_back(
-          {"Compile As at scale vs one write", compileAsSeconds / RealSeconds(*plain), kGoal});
-    PrintGoalLines(goals);
+    goals.Print();
   }
 };
 
@@ -220,6 +245,11 @@ int main(int argc, char** argv) {
         ->ReportAggregatesOnly(true)
         ->UseManualTime();
 
+  quillory::bench::PairedGoals goals;
+  goals.Add("Compile As at scale vs one write", CompileAsSide(setting), PlainWriteSide(setting),
+            kGoal, {7, 0.1});
+
   CompileAsSummary reporter;
-  return RunBenchmarks(argc, argv, &reporter, [&] { reporter.PrintSummary(setting.fileBytes); });
+  return RunBenchmarks(argc, argv, &reporter,
+                       [&] { reporter.PrintSummary(setting.fileBytes, goals); });
 }
