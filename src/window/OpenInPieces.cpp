@@ -19,6 +19,26 @@ namespace {
 
 qint64 NowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
+bool EndsALine(const QString& text, qsizetype i) {
+  return text[i] == QLatin1Char('\n') ||
+         (text[i] == QLatin1Char('\r') &&
+          (i + 1 == text.size() || text[i + 1] != QLatin1Char('\n')));
+}
+
+// Where the piece of `text` from `at` ends: after the last line within `size` characters, so that
+// each line goes in whole. A box lays out the line a piece ends in again with each piece, which
+// for one long line grows with the square of its length; a line longer than `size` is a piece of
+// its own.
+qsizetype PieceEnd(const QString& text, qsizetype at, qsizetype size) {
+  const qsizetype limit = std::min(at + size, text.size());
+  if (limit == text.size()) return limit;
+  for (qsizetype i = limit - 1; i >= at; --i)
+    if (EndsALine(text, i)) return i + 1;
+  for (qsizetype i = limit; i < text.size(); ++i)
+    if (EndsALine(text, i)) return i + 1;
+  return text.size();
+}
+
 }  // namespace
 
 int& OpenInPieces::ProgressAfterMs() {
@@ -84,15 +104,10 @@ bool OpenInPieces::Fill(QPlainTextEdit* box, const QString& text) {
     return KeepGoing();
   }
   QTextCursor cursor(fresh);
-  for (qsizetype at = 0; at < text.size(); at += kPieceCharacters) {
-    qsizetype length = std::min<qsizetype>(kPieceCharacters, text.size() - at);
-    // A piece never ends between the two halves of a surrogate pair or of a CR LF.
-    while (at + length < text.size() &&
-           (text[at + length].isLowSurrogate() ||
-            (text[at + length] == QLatin1Char('\n') && text[at + length - 1] == QLatin1Char('\r'))))
-      ++length;
-    cursor.insertText(text.mid(at, length));
-    at += length - kPieceCharacters;
+  for (qsizetype at = 0; at < text.size();) {
+    const qsizetype end = PieceEnd(text, at, kPieceCharacters);
+    cursor.insertText(text.mid(at, end - at));
+    at = end;
     if (!KeepGoing()) return false;
   }
   // Where setPlainText leaves it: at the start, with nothing to undo.

@@ -57,6 +57,8 @@ class BigOpenTest : public QObject {
   void bigFileAsksFirst();
   void progressShowsAndTheFormFills();
   void cancelWhileFillingLeavesTheFormAsItWas();
+  void piecesGiveTheBoxWhatOneFillGives_data();
+  void piecesGiveTheBoxWhatOneFillGives();
 };
 
 void BigOpenTest::bigFileAsksFirst_data() {
@@ -141,6 +143,33 @@ void BigOpenTest::cancelWhileFillingLeavesTheFormAsItWas() {
   QCOMPARE(win.w.windowTitle(), titleBefore);
   QCOMPARE(win.w.LastFileName(), QString());
   QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+void BigOpenTest::piecesGiveTheBoxWhatOneFillGives_data() {
+  QTest::addColumn<QString>("text");
+  constexpr int piece = quillory::OpenInPieces::kPieceCharacters;
+  const QString face = QString::fromUtf16(u"\U0001F600");
+  QTest::newRow("CR LF across a piece's end")
+      << QString(piece - 1, u'a') + QStringLiteral("\r\n") + QStringLiteral("b\r\n").repeated(9000);
+  QTest::newRow("lone CR lines") << QStringLiteral("x\r").repeated(40000);
+  QTest::newRow("lines longer than a piece")
+      << QString(3 * piece + 5, u'x') + QStringLiteral("\r\n") +
+             QStringLiteral("short\n").repeated(10) + QString(2 * piece, u'y');
+  QTest::newRow("a pair across a piece's end")
+      << QString(piece - 1, u'a') + face + QStringLiteral("\n") + QString(piece, u'b') + face;
+}
+
+// However the text is cut into pieces, the box ends with the very text and lines one fill gives.
+void BigOpenTest::piecesGiveTheBoxWhatOneFillGives() {
+  QFETCH(QString, text);
+  QWidget window;
+  QPlainTextEdit box(&window), bare;
+  quillory::OpenInPieces pieces(&window);
+  QVERIFY(pieces.Fill(&box, text));
+  pieces.Commit();
+  bare.setPlainText(text);
+  QCOMPARE(box.document()->blockCount(), bare.document()->blockCount());
+  QCOMPARE(box.toPlainText(), bare.toPlainText());
 }
 
 QTEST_MAIN(BigOpenTest)
