@@ -1,6 +1,8 @@
-// Linked into a start-up measuring program beside its own main(): when the application object is
-// made, an event filter goes onto it that ends the process once the first window has been
-// painted. Every measured program ends the same way: three times (CLOCK_MONOTONIC, in nanoseconds,
+// Preloaded into every program the start-up benchmark measures (LD_PRELOAD), so that a program
+// built elsewhere ends exactly as ours do: when the application object is made, an event filter
+// goes onto it that ends the process once the first window has been painted. The library's
+// constructor registers that with Qt as a start-up function before the program's main() runs.
+// Every measured program ends the same way: three times (CLOCK_MONOTONIC, in nanoseconds,
 // 8 bytes each) go to the file descriptor named by QUILLORY_PAINT_FD when it is set, and the
 // process exits at once, without the teardown that costs the programs different amounts. The
 // times: when the application had connected to the display (its start-up functions run then),
@@ -64,6 +66,10 @@ class QuitAtFirstPaint : public QObject {
  private:
   bool quitting_ = false;
 };
+
+// Runs when the library is loaded, before the program's main(): nothing the program starts in its
+// turn (a helper such as dbus-launch) loads this library, or pays for loading Qt into it.
+__attribute__((constructor)) void LeaveNoPreloadToChildren() { unsetenv("LD_PRELOAD"); }
 
 void InstallQuitAtFirstPaint() {
   times[0] = MonotonicNanoseconds();
