@@ -90,15 +90,12 @@ struct RunResult {
   double connectedSeconds = 0;  // the application made, the display connected
   double paintBeganSeconds = 0;
   double paintSeconds = 0;
-  double cpuSeconds = 0;        // the program's own, all its threads, user and system
+  double cpuSeconds = 0;  // the program's own up to the end of its first paint, all its threads
+  double mainThreadCpuSeconds = 0;
   double serverCpuSeconds = 0;  // the platform's servers' while the program ran
   double peakMiB = 0;
   std::string error;
 };
-
-double Seconds(const timeval& t) {
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-}
 
 std::int64_t MonotonicNanoseconds() {
   timespec now{};
@@ -159,9 +156,9 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 }
 
 // Starts the program with its output silenced and waits for it. The times to its connection, to
-// the start and to the end of its first paint are what the program reports on its paint pipe;
-// wait4 gives the CPU time and the peak memory of exactly that child, and the servers' counts
-// before and after give theirs (they are idle between runs).
+// the start and to the end of its first paint, and its CPU time by then, are what the program
+// reports on its paint pipe; wait4 gives the peak memory of exactly that child, and the servers'
+// counts before and after give their CPU time for it (they are idle between runs).
 RunResult RunOnce(const Program& program, const Platform& platform) {
   RunResult result;
   int paintPipe[2];
@@ -194,10 +191,9 @@ RunResult RunOnce(const Program& program, const Platform& platform) {
   rusage usage{};
   while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
-  std::int64_t times[3] = {};
+  std::int64_t times[5] = {};
   const ssize_t got = read(paintPipe[0], times, sizeof times);
   close(paintPipe[0]);
-  result.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
   result.serverCpuSeconds = ServersCpuSeconds(platform) - serversBefore;
   result.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || got != sizeof times) {
@@ -208,6 +204,8 @@ RunResult RunOnce(const Program& program, const Platform& platform) {
   result.connectedSeconds = since(times[0]);
   result.paintBeganSeconds = since(times[1]);
   result.paintSeconds = since(times[2]);
+  result.cpuSeconds = static_cast<double>(times[3]) / 1e9;
+  result.mainThreadCpuSeconds = static_cast<double>(times[4]) / 1e9;
   return result;
 }
 
@@ -341,6 +339,11 @@ double PeakMiB(const RunResult& r) { return r.peakMiB; }
 double ConnectMs(const RunResult& r) { return r.connectedSeconds * 1e3; }
 double BuildMs(const RunResult& r) { return (r.paintBeganSeconds - r.connectedSeconds) * 1e3; }
 double DrawMs(const RunResult& r) { return (r.paintSeconds - r.paintBeganSeconds) * 1e3; }
+double OtherThreadsMs(const RunResult& r) {
+  // Read a moment apart, so a process with one thread can come out a hair below its thread.
+  return std::max(0.0, r.cpuSeconds - r.mainThreadCpuSeconds) * 1e3;
+}
+double ServersMs(const RunResult& r) { return r.serverCpuSeconds * 1e3; }
 
 double MedianOf(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -349,7 +352,8 @@ double MedianOf(std::vector<double> values) {
 
 // Where each program's time to its first paint goes on one platform, the medians over every run
 // of it there: loading and connecting to the display, building and showing the window until its
-// first paint begins, and that paint. The floor line is the least Quillory's ratio to the
+// first paint begins, and that paint; and its CPU time, all of it, that of its threads other than
+// the main one, and that of the servers for it. The floor line is the least Quillory's ratio to the
 // one-line window could be if everything but painting cost it no more than the one-line window:
 // the paint of what its first tab shows, added to the one-line window's whole start-up.
 void PrintPhases(const std::vector<Comparison>& comparisons, const std::string& platform) {
@@ -366,12 +370,14 @@ void PrintPhases(const std::vector<Comparison>& comparisons, const std::string& 
     for (const RunResult* r : runs[name]) values.push_back(figure(*r));
     return MedianOf(values);
   };
-  std::printf("%-32s %10s %10s %10s %10s\n", "where the time goes, medians", "connect", "build",
-              "paint", "CPU");
+  std::printf("%-32s %10s %10s %10s %10s %10s %10s\n", "where the time goes, medians", "connect",
+              "build", "paint", "CPU", "threads", "servers");
   for (const Program* p : {&kQuillory, &kOneLine, &kEmpty, &kQDBusViewer}) {
     if (runs[p->name].empty()) continue;
-    std::printf("%-32s %7.1f ms %7.1f ms %7.1f ms %7.1f ms\n", p->name, median(p->name, ConnectMs),
-                median(p->name, BuildMs), median(p->name, DrawMs), median(p->name, CpuMs));
+    std::printf("%-32s %7.1f ms %7.1f ms %7.1f ms %7.1f ms %7.1f ms %7.1f ms\n", p->name,
+                median(p->name, ConnectMs), median(p->name, BuildMs), median(p->name, DrawMs),
+                median(p->name, CpuMs), median(p->name, OtherThreadsMs),
+                median(p->name, ServersMs));
   }
   if (runs[kQuillory.name].empty() || runs[kOneLine.name].empty()) return;
   const double oneLine = median(kOneLine.name, PaintMs);
