@@ -1,11 +1,15 @@
-// Linked into a start-up measuring program beside its own main(): when the application object is
-// made, an event filter goes onto it that ends the process once the first window has been
-// painted. Every measured program ends the same way: three times (CLOCK_MONOTONIC, in nanoseconds,
-// 8 bytes each) go to the file descriptor named by QUILLORY_PAINT_FD when it is set, and the
-// process exits at once, without the teardown that costs the programs different amounts. The
-// times: when the application had connected to the display (its start-up functions run then),
+// Preloaded into every program the start-up benchmark measures (LD_PRELOAD), so that a program
+// built elsewhere ends exactly as ours do: when the application object is made, an event filter
+// goes onto it that ends the process once the first window has been painted. The library's
+// constructor registers that with Qt as a start-up function before the program's main() runs.
+// Every measured program ends the same way: three times (CLOCK_MONOTONIC) and two CPU times (in
+// nanoseconds, 8 bytes each) go to the file descriptor named by QUILLORY_PAINT_FD when it is set,
+// and the process exits at once, without the teardown that costs the programs different amounts.
+// The times: when the application had connected to the display (its start-up functions run then),
 // when the first paint began, and when it ended (the end of the last widget's paint event before
-// the program returned to its event loop).
+// the program returned to its event loop); and the CPU time of the whole process and of its main
+// thread at that end. Both CPU times are taken there, not at the exit: what a program does after
+// its first paint (Quillory builds its hidden tabs then) and its teardown are not counted.
 
 #include <unistd.h>
 
@@ -19,15 +23,16 @@
 
 namespace {
 
-std::int64_t MonotonicNanoseconds() {
+std::int64_t Nanoseconds(clockid_t clock) {
   timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
+  clock_gettime(clock, &now);
   return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
 }
 
-// When the application was made, when the first paint began, and when the last widget painted so
-// far had been painted.
-std::int64_t times[3] = {};
+// When the application was made, when the first paint began, when the last widget painted so
+// far had been painted; and the CPU time of the process and of the main thread by then, which set
+// side by side tell how much of the work ran on other threads.
+std::int64_t times[5] = {};
 
 void ReportPaintAndExit() {
   if (const char* fd = std::getenv("QUILLORY_PAINT_FD")) {
@@ -46,11 +51,13 @@ class QuitAtFirstPaint : public QObject {
     if (event->type() != QEvent::Paint) return false;
     const auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget) return false;
-    if (times[1] == 0) times[1] = MonotonicNanoseconds();
+    if (times[1] == 0) times[1] = Nanoseconds(CLOCK_MONOTONIC);
     // The widget is painted here and now, so that the time after it is known. A window's
     // children are painted after it, each with a paint event of its own.
     watched->event(event);
-    times[2] = MonotonicNanoseconds();
+    times[2] = Nanoseconds(CLOCK_MONOTONIC);
+    times[3] = Nanoseconds(CLOCK_PROCESS_CPUTIME_ID);
+    times[4] = Nanoseconds(CLOCK_THREAD_CPUTIME_ID);
     if (widget->isWindow() && !quitting_) {
       quitting_ = true;
       // Queued, so the paint of the window and its children finishes first. Anything the
@@ -65,8 +72,12 @@ class QuitAtFirstPaint : public QObject {
   bool quitting_ = false;
 };
 
+// Runs when the library is loaded, before the program's main(): nothing the program starts in its
+// turn (a helper such as dbus-launch) loads this library, or pays for loading Qt into it.
+__attribute__((constructor)) void LeaveNoPreloadToChildren() { unsetenv("LD_PRELOAD"); }
+
 void InstallQuitAtFirstPaint() {
-  times[0] = MonotonicNanoseconds();
+  times[0] = Nanoseconds(CLOCK_MONOTONIC);
   QCoreApplication* app = QCoreApplication::instance();
   app->installEventFilter(new QuitAtFirstPaint(app));
 }
