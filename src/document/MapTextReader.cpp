@@ -8,13 +8,19 @@
 #include "ProgramLayoutReader.h"
 #include "TemplateReader.h"
 
+#include <string>
+#include <utility>
+
 namespace quillory {
 
 using reading::ByteFacts;
 using reading::Decoder;
 using reading::kUtf8Mark;
 
-ReadResult ReadMapText(std::string_view bytes, bool markdown) {
+namespace {
+
+// `owned`, when given, holds `bytes` and is let go once they are decoded.
+ReadResult Read(std::string_view bytes, bool markdown, std::string* owned) {
   ReadResult result;
   ReadReport& report = result.report;
   result.info.Legal.clear();
@@ -43,8 +49,29 @@ ReadResult ReadMapText(std::string_view bytes, bool markdown) {
     programLayout.Fill(decode, result.info);
     return result;
   }
-  reading::ReadTemplate(decode(body), result, markdown);
+  programLayout = {};
+  Text text = decode(body);
+  if (owned != nullptr) std::string().swap(*owned);
+  reading::ReadTemplate(std::move(text), result, markdown);
   return result;
+}
+
+}  // namespace
+
+void MovedLineNumbers::Add(std::size_t line) {
+  std::size_t delta = line - last_;
+  last_ = line;
+  ++count_;
+  for (; delta >= 0x80; delta >>= 7) deltas_ += static_cast<char>(0x80 | (delta & 0x7F));
+  deltas_ += static_cast<char>(delta);
+}
+
+ReadResult ReadMapText(std::string_view bytes, bool markdown) {
+  return Read(bytes, markdown, nullptr);
+}
+
+ReadResult ReadOwnedMapText(std::string&& bytes, bool markdown) {
+  return Read(bytes, markdown, &bytes);
 }
 
 }  // namespace quillory
