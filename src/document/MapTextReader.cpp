@@ -47,6 +47,7 @@ ReadResult Read(std::string_view bytes, bool markdown, std::string* owned) {
 
   if (report.programLayout) {
     programLayout.Fill(decode, result.info);
+    if (owned != nullptr) std::string().swap(*owned);
     return result;
   }
   programLayout = {};
@@ -59,11 +60,33 @@ ReadResult Read(std::string_view bytes, bool markdown, std::string* owned) {
 }  // namespace
 
 void MovedLineNumbers::Add(std::size_t line) {
-  std::size_t delta = line - last_;
-  last_ = line;
   ++count_;
-  for (; delta >= 0x80; delta >>= 7) deltas_ += static_cast<char>(0x80 | (delta & 0x7F));
-  deltas_ += static_cast<char>(delta);
+  if (runLength_ > 0 && line == runStart_ + runLength_) {
+    ++runLength_;
+    return;
+  }
+  if (runLength_ > 0) {
+    Put(runStart_ - lastEnd_);
+    Put(runLength_ - 1);
+    lastEnd_ = runStart_ + runLength_ - 1;
+  }
+  runStart_ = line;
+  runLength_ = 1;
+}
+
+void MovedLineNumbers::Put(std::size_t value) {
+  for (; value >= 0x80; value >>= 7) runs_ += static_cast<char>(0x80 | (value & 0x7F));
+  runs_ += static_cast<char>(value);
+}
+
+std::size_t MovedLineNumbers::Take(std::size_t& at) const {
+  std::size_t value = 0;
+  for (unsigned shift = 0; at < runs_.size(); shift += 7) {
+    const auto byte = static_cast<unsigned char>(runs_[at++]);
+    value |= std::size_t{byte & 0x7Fu} << shift;
+    if ((byte & 0x80u) == 0) break;
+  }
+  return value;
 }
 
 ReadResult ReadMapText(std::string_view bytes, bool markdown) {

@@ -13,34 +13,42 @@ namespace quillory {
 enum class TextEncoding { Windows1252, Utf8 };
 
 // Where each of the lines a read moved to the notes stands in the file, counting from 1, in
-// little room: one byte a line for lines close together, as most are, where a full number would
-// take eight (a file of many short lines moves one line for every two or three bytes).
+// little room: runs of lines one after another, as most moved lines are, take a few bytes each,
+// where a number for every line would take eight (a file of many short lines moves one line for
+// every two or three bytes).
 class MovedLineNumbers {
  public:
+  // Lines come in the order of the file.
   void Add(std::size_t line);
   std::size_t Count() const { return count_; }
   // Calls `number(line)` for each, in order.
   template <class Number>
   void ForEach(const Number& number) const {
-    std::size_t line = 0;
-    std::size_t delta = 0;
-    unsigned shift = 0;
-    for (const char c : deltas_) {
-      const auto byte = static_cast<unsigned char>(c);
-      delta |= std::size_t{byte & 0x7Fu} << shift;
-      shift += 7;
-      if (byte & 0x80u) continue;
-      line += delta;
-      number(line);
-      delta = 0;
-      shift = 0;
+    std::size_t end = 0;
+    const auto run = [&](std::size_t first, std::size_t length) {
+      for (std::size_t k = 0; k < length; ++k) number(first + k);
+      end = first + length - 1;
+    };
+    std::size_t at = 0;
+    while (at < runs_.size()) {
+      const std::size_t first = end + Take(at);
+      run(first, Take(at) + 1);
     }
+    if (runLength_ > 0) run(runStart_, runLength_);
   }
 
  private:
-  // The distance from the line before, seven bits a byte, the high bit set on all but the last.
-  std::string deltas_;
-  std::size_t last_ = 0;
+  void Put(std::size_t value);
+  std::size_t Take(std::size_t& at) const;
+
+  // Each finished run as two numbers, seven bits a byte with the high bit set on all but a
+  // number's last: how far its first line is from the last line of the run before, and how many
+  // lines follow its first.
+  std::string runs_;
+  // The run being added to.
+  std::size_t runStart_ = 0;
+  std::size_t runLength_ = 0;
+  std::size_t lastEnd_ = 0;
   std::size_t count_ = 0;
 };
 

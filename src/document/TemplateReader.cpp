@@ -854,6 +854,10 @@ class TemplateReader {
         return;
       }
       movedApart_ = true;
+      // Room for the most the rest can move: each moved line and its line end take at least two
+      // code units of the text and at most one more in the notes.
+      const std::size_t rest = text_.size() - from;
+      moved_.reserve(movedEnd_ + breakSize + rest + rest / 2 + 1);
       moved_.assign(text_, 0, movedEnd_);
     }
     if (breakSize > 0) moved_ += kBreak;
@@ -933,14 +937,14 @@ class TemplateReader {
   void Finish() {
     Text moved;
     if (movedApart_) {
-      moved = std::move(moved_);
       text_ = Text();
+      moved = std::move(moved_);
     } else {
       text_.resize(movedEnd_);
-      // Much room left over from lines that stayed in their fields is given back.
-      if (text_.capacity() > 2 * text_.size() + 4096) text_.shrink_to_fit();
       moved = std::move(text_);
     }
+    // Much room left over (by lines that went into fields) is given back.
+    if (moved.capacity() > 2 * moved.size() + 4096) moved.shrink_to_fit();
     report_.movedLinesStart = 0;
     if (report_.movedLineCount == 0) {
       info_.Notes = std::move(notes_);
