@@ -287,7 +287,8 @@ struct LineAt {
 // remembered, so that no line is tried in the same state twice and the search stays linear. What
 // it keeps for each line grows with the lines it reaches: a file that leaves the layout early
 // costs little however long it is.
-std::vector<StateIndex> MatchLayout(const Lines& lines) {
+// The reading found is given as the runs of lines each element reads, and where the footer starts.
+std::vector<ElementRun> MatchLayout(const Lines& lines, std::size_t& footer) {
   const Layout& layout = TheLayout();
   // The footer's three lines: an empty line, the program's name and version, the home page.
   const std::size_t end = lines.End();
@@ -302,6 +303,13 @@ std::vector<StateIndex> MatchLayout(const Lines& lines) {
   if (Enter(layout[0], lines.At(0, line.next)) != 0) return {};
   std::vector<StateIndex> states{0};
   std::vector<StateIndex> tried{0};
+  // Room for the lines of an ordinary file at once, guessed from its size; a longer one grows it.
+  const std::size_t usualLines = std::min<std::size_t>(end / 32 + 16, 4096);
+  states.reserve(usualLines);
+  tried.reserve(usualLines);
+  // The runs of the reading so far; a run past the line reached is left from a reading given up.
+  std::vector<ElementRun> runs{{0, 0, 0}};
+  runs.reserve(std::size(layout::kElements) + 1);
   // Made at the first dead end, and as long as the lines reached: the program's own files seldom
   // have one.
   std::vector<States> dead;
@@ -310,6 +318,10 @@ std::vector<StateIndex> MatchLayout(const Lines& lines) {
   };
   // Onto the line after `line`, in `state`; `after` is where the line after that starts.
   const auto advance = [&](unsigned state, std::size_t after) {
+    const std::size_t element = layout.ElementOf(state);
+    while (runs.back().firstLine > line.i) runs.pop_back();
+    if (element != layout.ElementOf(states[line.i]))
+      runs.push_back({line.i + 1, line.next, element});
     line = {line.i + 1, line.next, after};
     if (states.size() == line.i) {
       states.push_back(static_cast<StateIndex>(state));
@@ -325,10 +337,25 @@ std::vector<StateIndex> MatchLayout(const Lines& lines) {
     const unsigned state = states[line.i];
     // Continuation lines only ever stay in their element: a long run is taken in one loop.
     if (const std::string_view run = layout.RunPrefix(state); !run.empty() && tried[line.i] == 0) {
-      for (std::size_t after; line.next < bodyEnd; advance(state, after)) {
-        after = lines.Next(line.next);
-        if (!StartsWith(lines.At(line.next, after), run)) break;
+      std::size_t count = 0;
+      std::size_t last = line.start;
+      std::size_t next = line.next;
+      while (next < bodyEnd) {
+        const std::size_t following = lines.Next(next);
+        if (!StartsWith(lines.At(next, following), run)) break;
+        last = next;
+        next = following;
+        ++count;
+      }
+      if (count > 0) {
+        while (runs.back().firstLine > line.i) runs.pop_back();
+        states.resize(line.i + 1);
+        tried.resize(line.i + 1);
         tried[line.i] = kAllTried;
+        states.insert(states.end(), count, static_cast<StateIndex>(state));
+        tried.insert(tried.end(), count - 1, kAllTried);
+        tried.push_back(0);
+        line = {line.i + count, last, next};
       }
     }
     int next = Layout::kTried;
@@ -339,7 +366,9 @@ std::vector<StateIndex> MatchLayout(const Lines& lines) {
       do next = layout.Successor(state, nextLine, tried[line.i]++);
       while (next == Layout::kNoMatch || (next >= 0 && isDead(line.i + 1, next)));
     } else if (layout.Accepts(state)) {
-      return states;
+      while (runs.back().firstLine > line.i) runs.pop_back();
+      footer = bodyEnd;
+      return runs;
     }
     if (next >= 0) {
       advance(static_cast<unsigned>(next), after);
@@ -370,25 +399,30 @@ class LineRun {
   mutable std::size_t next_ = 0;
 };
 
-// Fills the form from lines read by MatchLayout, each element from its lines.
-void FillFromLayout(const Lines& lines, const std::vector<StateIndex>& states,
+// How many lines stand from `start` to `after`: `known` when it is not 0 (the last run's count is
+// not kept, and counted here).
+std::size_t LineCount(const Lines& lines, std::size_t start, std::size_t after, std::size_t known) {
+  if (known != 0) return known;
+  std::size_t count = 0;
+  for (std::size_t at = start; at != after; at = lines.Next(at)) ++count;
+  return count;
+}
+
+// Fills the form from the runs MatchLayout found, each element from its lines.
+void FillFromLayout(const Lines& lines, const std::vector<ElementRun>& runs, std::size_t footer,
                     const Decoder& decode, MapInfo& info) {
   const Layout& layout = TheLayout();
-  std::size_t start = 0;
-  for (std::size_t first = 0; first < states.size();) {
-    const std::size_t e = layout.ElementOf(states[first]);
-    std::size_t last = first;
-    while (last + 1 < states.size() && layout.ElementOf(states[last + 1]) == e) ++last;
-    const std::size_t count = last - first + 1;
-    const Element& element = layout[e];
+  const std::size_t endLength = lines.EndLength();
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const std::size_t start = runs[r].start;
+    const std::size_t after = r + 1 < runs.size() ? runs[r + 1].start : footer;
+    const std::size_t count = r + 1 < runs.size() ? runs[r + 1].firstLine - runs[r].firstLine : 0;
+    // The bytes of the run's lines without their line ends.
+    const auto textBytes = [&](std::size_t lineCount, std::size_t span) {
+      return span - lineCount * endLength;
+    };
+    const Element& element = layout[runs[r].element];
     const LineRun run(lines, start);
-    // Where the run's last line and the line after the run start.
-    std::size_t lastStart = start;
-    std::size_t after = lines.Next(start);
-    for (std::size_t k = 1; k < count; ++k) {
-      lastStart = after;
-      after = lines.Next(after);
-    }
     switch (element.kind) {
       case Kind::Fixed:
       case Kind::Date:
@@ -397,19 +431,23 @@ void FillFromLayout(const Lines& lines, const std::vector<StateIndex>& states,
       case Kind::Notes:
       case Kind::Legal: {
         const std::size_t skip = element.kind == Kind::Field ? element.text.size() : 0;
-        decode.Join(info.*element.field, count, [&](std::size_t k) {
-          const std::string_view piece = run(k);
-          return k == 0 ? piece.substr(skip) : piece;
-        });
+        const std::size_t lineCount = LineCount(lines, start, after, count);
+        decode.Join(info.*element.field, lineCount, textBytes(lineCount, after - start) - skip,
+                    [&](std::size_t k) {
+                      const std::string_view piece = run(k);
+                      return k == 0 ? piece.substr(skip) : piece;
+                    });
         break;
       }
       case Kind::Description: {
         const std::size_t skip = element.text.size();
+        const std::size_t lineCount = LineCount(lines, start, after, count);
         // A compile drops one final line break, so an empty last piece needs one more.
-        const bool finalBreak = count > 1 && lines.At(lastStart, after).size() == skip;
+        const bool finalBreak =
+            lineCount > 1 && lines.At(lines.Previous(after), after).size() == skip;
         decode.Join(
-            info.Description, count, [&](std::size_t k) { return run(k).substr(skip); },
-            finalBreak);
+            info.Description, lineCount, textBytes(lineCount, after - start) - lineCount * skip,
+            [&](std::size_t k) { return run(k).substr(skip); }, finalBreak);
         break;
       }
       case Kind::List:
@@ -417,35 +455,36 @@ void FillFromLayout(const Lines& lines, const std::vector<StateIndex>& states,
         EntryList& entries = info.*element.list;
         const std::size_t prefix = element.continuation.size();
         // An entry is its first line and the lines up to the next entry's.
-        for (std::size_t at = start; at != after;) {
-          std::size_t next = lines.Next(at);
+        std::size_t at = start;
+        std::size_t next = lines.Next(at);
+        while (at != after) {
           std::size_t lineCount = 1;
           std::size_t end = next;
+          std::size_t endNext = 0;
           while (end != after) {
-            const std::size_t following = lines.Next(end);
-            if (StartsWith(lines.At(end, following), element.continuation)) break;
-            end = following;
+            endNext = lines.Next(end);
+            if (StartsWith(lines.At(end, endNext), element.continuation)) break;
+            end = endNext;
             ++lineCount;
           }
           if (lineCount == 1 && decode.Ascii()) {
             // Most entries are one line of plain ASCII: made in one step, from the bytes.
             const std::string_view entry = lines.At(at, next).substr(prefix);
             entries.emplace_back(entry.begin(), entry.end());
-            at = end;
-            continue;
+          } else {
+            const LineRun entryLines(lines, at);
+            decode.Join(entries.emplace_back(), lineCount, textBytes(lineCount, end - at) - prefix,
+                        [&](std::size_t k) {
+                          const std::string_view piece = entryLines(k);
+                          return k == 0 ? piece.substr(prefix) : piece;
+                        });
           }
-          const LineRun entryLines(lines, at);
-          decode.Join(entries.emplace_back(), lineCount, [&](std::size_t k) {
-            const std::string_view piece = entryLines(k);
-            return k == 0 ? piece.substr(prefix) : piece;
-          });
           at = end;
+          next = endNext;
         }
         break;
       }
     }
-    start = after;
-    first = last + 1;
   }
 }
 
@@ -479,14 +518,14 @@ std::size_t Lines::Previous(std::size_t start) const {
 }
 
 bool ProgramLayoutReading::Match(std::string_view bytes) {
-  states_.clear();
+  runs_.clear();
   if (bytes.starts_with(layout::kSeparatorLine) && lines_.Split(bytes, FirstLineEnd(bytes)))
-    states_ = MatchLayout(lines_);
-  return !states_.empty();
+    runs_ = MatchLayout(lines_, bodyEnd_);
+  return !runs_.empty();
 }
 
 void ProgramLayoutReading::Fill(const Decoder& decode, MapInfo& info) const {
-  FillFromLayout(lines_, states_, decode, info);
+  FillFromLayout(lines_, runs_, bodyEnd_, decode, info);
 }
 
 }  // namespace quillory::reading

@@ -25,6 +25,7 @@ class Lines {
   bool Split(std::string_view bytes, LineEnd end);
   // The bytes' size: where the line after the last would start.
   std::size_t End() const { return bytes_.size(); }
+  std::size_t EndLength() const { return endLength_; }
   // Where the line after the one starting at `start` starts.
   std::size_t Next(std::size_t start) const;
   // Where the line before the one starting at `start` (not the first) starts.
@@ -40,6 +41,14 @@ class Lines {
   char find_ = '\n';
 };
 
+// Lines one after another that one element of the layout reads.
+struct ElementRun {
+  std::size_t firstLine = 0;
+  // Where the first line starts in the bytes.
+  std::size_t start = 0;
+  std::size_t element = 0;
+};
+
 // A file as the program's own layout reads it.
 class ProgramLayoutReading {
  public:
@@ -52,8 +61,9 @@ class ProgramLayoutReading {
 
  private:
   Lines lines_;
-  // For each line of the body, the state that read it.
-  std::vector<std::uint8_t> states_;
+  std::vector<ElementRun> runs_;
+  // Where the footer starts: the end of the last run.
+  std::size_t bodyEnd_ = 0;
 };
 
 }  // namespace quillory::reading
