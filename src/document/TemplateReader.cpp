@@ -433,9 +433,13 @@ LabelledLine SplitSpaced(std::u16string_view line) {
 template <class Line>
 void ForEachLine(std::u16string_view text, const Line& line) {
   std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find_first_of(u"\r\n", start);
-    if (end == std::u16string_view::npos) {
+  const char16_t* const p = text.data();
+  const std::size_t n = text.size();
+  while (start < n) {
+    // A plain loop: the set form of the search looks each character up in the set with a call.
+    std::size_t end = start;
+    while (end < n && p[end] != u'\r' && p[end] != u'\n') ++end;
+    if (end == n) {
       line(text.substr(start));
       return;
     }
