@@ -5,6 +5,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "MapTextLayout.h"
@@ -273,6 +274,13 @@ LineEnd FirstLineEnd(std::string_view bytes) {
 
 using StateIndex = std::uint8_t;
 
+// Room in `v` for `more` further items: by half again, not twice, so that growing a long vector
+// holds less beside it while it moves.
+template <class T>
+void MakeRoom(std::vector<T>& v, std::size_t more) {
+  if (v.capacity() - v.size() < more) v.reserve(std::max(v.size() + more, v.size() + v.size() / 2));
+}
+
 // Line `i` of the search and where it and the line after it start.
 struct LineAt {
   std::size_t i = 0;
@@ -303,6 +311,8 @@ std::vector<ElementRun> MatchLayout(const Lines& lines, std::size_t& footer) {
   if (Enter(layout[0], lines.At(0, line.next)) != 0) return {};
   std::vector<StateIndex> states{0};
   std::vector<StateIndex> tried{0};
+  // Room for every line at once, so that growing never holds two copies: counted in one pass,
+  // with the lone LFs of a CR LF file, so at least as many as there are.
   // Room for the lines of an ordinary file at once, guessed from its size; a longer one grows it.
   const std::size_t usualLines = std::min<std::size_t>(end / 32 + 16, 4096);
   states.reserve(usualLines);
@@ -310,11 +320,17 @@ std::vector<ElementRun> MatchLayout(const Lines& lines, std::size_t& footer) {
   // The runs of the reading so far; a run past the line reached is left from a reading given up.
   std::vector<ElementRun> runs{{0, 0, 0}};
   runs.reserve(std::size(layout::kElements) + 1);
-  // Made at the first dead end, and as long as the lines reached: the program's own files seldom
-  // have one.
-  std::vector<States> dead;
+  // The dead ends: the first state found to lead nowhere from each line, in a byte (a notes block
+  // of empty lines has one on every line, as each could be the block's end), and any further ones
+  // by line. Made at the first dead end, and as long as the lines reached.
+  constexpr StateIndex kNoState = 0xFF;
+  std::vector<StateIndex> firstDead;
+  std::unordered_map<std::size_t, States> moreDead;
   const auto isDead = [&](std::size_t i, int state) {
-    return i < dead.size() && (dead[i] >> state & 1) != 0;
+    if (i >= firstDead.size() || firstDead[i] == kNoState) return false;
+    if (firstDead[i] == state) return true;
+    const auto more = moreDead.find(i);
+    return more != moreDead.end() && (more->second >> state & 1) != 0;
   };
   // Onto the line after `line`, in `state`; `after` is where the line after that starts.
   const auto advance = [&](unsigned state, std::size_t after) {
@@ -324,6 +340,8 @@ std::vector<ElementRun> MatchLayout(const Lines& lines, std::size_t& footer) {
       runs.push_back({line.i + 1, line.next, element});
     line = {line.i + 1, line.next, after};
     if (states.size() == line.i) {
+      MakeRoom(states, 1);
+      MakeRoom(tried, 1);
       states.push_back(static_cast<StateIndex>(state));
       tried.push_back(0);
     } else {
@@ -340,11 +358,10 @@ std::vector<ElementRun> MatchLayout(const Lines& lines, std::size_t& footer) {
       std::size_t count = 0;
       std::size_t last = line.start;
       std::size_t next = line.next;
-      while (next < bodyEnd) {
-        const std::size_t following = lines.Next(next);
-        if (!StartsWith(lines.At(next, following), run)) break;
+      // The prefix holds no line end: the search for each line's end starts after it.
+      while (next < bodyEnd && StartsWith(lines.From(next), run)) {
         last = next;
-        next = following;
+        next = lines.Next(next + run.size());
         ++count;
       }
       if (count > 0) {
@@ -352,6 +369,8 @@ std::vector<ElementRun> MatchLayout(const Lines& lines, std::size_t& footer) {
         states.resize(line.i + 1);
         tried.resize(line.i + 1);
         tried[line.i] = kAllTried;
+        MakeRoom(states, count);
+        MakeRoom(tried, count);
         states.insert(states.end(), count, static_cast<StateIndex>(state));
         tried.insert(tried.end(), count - 1, kAllTried);
         tried.push_back(0);
@@ -374,8 +393,14 @@ std::vector<ElementRun> MatchLayout(const Lines& lines, std::size_t& footer) {
       advance(static_cast<unsigned>(next), after);
       continue;
     }
-    if (dead.size() <= line.i) dead.resize(line.i + 1);
-    dead[line.i] |= States{1} << state;
+    if (firstDead.size() <= line.i) {
+      MakeRoom(firstDead, line.i + 1 - firstDead.size());
+      firstDead.resize(line.i + 1, kNoState);
+    }
+    if (firstDead[line.i] == kNoState)
+      firstDead[line.i] = static_cast<StateIndex>(state);
+    else
+      moreDead[line.i] |= States{1} << state;
     if (line.i == 0) return {};
     line = {line.i - 1, lines.Previous(line.start), line.start};
   }
@@ -462,9 +487,11 @@ void FillFromLayout(const Lines& lines, const std::vector<ElementRun>& runs, std
           std::size_t end = next;
           std::size_t endNext = 0;
           while (end != after) {
-            endNext = lines.Next(end);
-            if (StartsWith(lines.At(end, endNext), element.continuation)) break;
-            end = endNext;
+            if (StartsWith(lines.From(end), element.continuation)) {
+              endNext = lines.Next(end + prefix);
+              break;
+            }
+            end = lines.Next(end);
             ++lineCount;
           }
           if (lineCount == 1 && decode.Ascii()) {
@@ -497,15 +524,15 @@ bool Lines::Split(std::string_view bytes, LineEnd end) {
   return end == LineEnd::CrLf ? bytes.ends_with("\r\n") : bytes.ends_with(find_);
 }
 
-std::size_t Lines::Next(std::size_t start) const {
+std::size_t Lines::Next(std::size_t at) const {
   const char* const data = bytes_.data();
   const std::size_t n = bytes_.size();
-  for (std::size_t from = start;;) {
+  for (std::size_t from = at;;) {
     // The bytes end with a line end, so one is always found.
     const auto* hit = static_cast<const char*>(std::memchr(data + from, find_, n - from));
-    const auto at = static_cast<std::size_t>(hit - data);
-    if (endLength_ == 1 || (at > 0 && data[at - 1] == '\r')) return at + 1;
-    from = at + 1;
+    const auto found = static_cast<std::size_t>(hit - data);
+    if (endLength_ == 1 || (found > 0 && data[found - 1] == '\r')) return found + 1;
+    from = found + 1;
   }
 }
 

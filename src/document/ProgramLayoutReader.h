@@ -26,10 +26,14 @@ class Lines {
   // The bytes' size: where the line after the last would start.
   std::size_t End() const { return bytes_.size(); }
   std::size_t EndLength() const { return endLength_; }
-  // Where the line after the one starting at `start` starts.
-  std::size_t Next(std::size_t start) const;
+  // Where the line after the one that holds the byte at `at` (its start, or any byte before its
+  // line end) starts.
+  std::size_t Next(std::size_t at) const;
   // Where the line before the one starting at `start` (not the first) starts.
   std::size_t Previous(std::size_t start) const;
+  // The bytes from `start` to the end: a prefix that holds no line-end character matches them
+  // only where it stands inside the line.
+  std::string_view From(std::size_t start) const { return bytes_.substr(start); }
   // The line from `start` to `next` (where the one after it starts), without its line end.
   std::string_view At(std::size_t start, std::size_t next) const {
     return bytes_.substr(start, next - endLength_ - start);

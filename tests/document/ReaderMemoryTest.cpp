@@ -1,6 +1,7 @@
 // The reader's peak memory against the size of the file it reads, for the shapes of file that
 // cost the most: many empty lines inside the layout's frame, many short lines that all go into the
-// notes, one long line, unknown labels, and the program's own file with long notes. The peak
+// notes, one long line, unknown labels, and the program's own file with long notes, of text or of
+// empty lines. The peak
 // counts every byte the heap holds at once, the file's own bytes included, and so does the peak
 // of the compile that follows.
 //
@@ -107,13 +108,14 @@ std::string Repeated(std::string_view head, std::string_view line, std::string_v
 
 std::string Separator() { return std::string(64, '=') + "\r\n"; }
 
-std::string OwnFileWithLongNotes() {
+// The program's own file, its notes made of `line` over and over.
+std::string OwnFileWithNotesOf(std::u16string_view line) {
   MapInfo info;
   info.Title = u"Castle";
   info.Author = u"Jane Mapper";
-  std::u16string notes;
+  std::u16string notes = u"Bring a rope.";
   notes.reserve(kFileSize);
-  while (notes.size() < kFileSize) notes += u"Bring a rope.\r\n";
+  while (notes.size() < kFileSize) notes += line;
   info.Notes = std::move(notes);
   return CompileAnsiMapText(info, kDate, ProgramVersion, kHomePage).bytes;
 }
@@ -139,7 +141,8 @@ const Shape kShapes[] = {
     {"OneLongLine", [] { return Repeated("", "x", ""); }},
     {"UnknownLabels", [] { return Repeated("", "Difficulty Settings     : hard\r\n", ""); }},
     {"ShortLinesOfAMarkdownReadme", [] { return Repeated("# Castle\r\n\r\n", "- x\r\n", ""); }},
-    {"OwnFileWithLongNotes", OwnFileWithLongNotes},
+    {"OwnFileWithLongNotes", [] { return OwnFileWithNotesOf(u"\r\nBring a rope."); }},
+    {"OwnFileWithNotesOfEmptyLines", [] { return OwnFileWithNotesOf(u"\r\n"); }},
 };
 
 class ReaderMemory : public testing::TestWithParam<Shape> {};
