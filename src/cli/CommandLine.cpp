@@ -114,21 +114,22 @@ QString ReplacedCharactersMessage(const QString& target, const std::vector<char3
 }
 
 // Every moved line with its line number, so that a script's log says where each one was.
-QString MovedLinesMessage(const QString& input, const ReadReport& report) {
-  const std::vector<Text>& lines = report.linesMovedToNotes;
-  QString message = lines.size() == 1
-                        ? QStringLiteral(
-                              "%1: 1 line went into no field and was added at the end "
-                              "of the notes:")
-                              .arg(Quoted(input))
-                        : QStringLiteral(
-                              "%1: %2 lines went into no field and were added at the "
-                              "end of the notes:")
-                              .arg(Quoted(input))
-                              .arg(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    message += QStringLiteral("\n  line %1: ").arg(report.movedLineNumbers[i]) +
-               QString::fromStdU16String(lines[i]);
+QString MovedLinesMessage(const QString& input, const ReadReport& report,
+                          std::u16string_view notes) {
+  const std::size_t count = report.movedLineCount;
+  QString message = count == 1 ? QStringLiteral(
+                                     "%1: 1 line went into no field and was added at the end "
+                                     "of the notes:")
+                                     .arg(Quoted(input))
+                               : QStringLiteral(
+                                     "%1: %2 lines went into no field and were added at the "
+                                     "end of the notes:")
+                                     .arg(Quoted(input))
+                                     .arg(count);
+  ForEachMovedLine(report, notes, [&](std::size_t number, std::u16string_view text) {
+    message += QStringLiteral("\n  line %1: ").arg(number) +
+               QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+  });
   return message;
 }
 
@@ -206,7 +207,8 @@ int Compile(const QString& input, const std::optional<QString>& output, TextEnco
     PrintError(read.message);
     return kFileFailure;
   }
-  if (!read.report.linesMovedToNotes.empty()) PrintError(MovedLinesMessage(input, read.report));
+  if (read.report.movedLineCount > 0)
+    PrintError(MovedLinesMessage(input, read.report, read.info.Notes));
 
   return output ? WriteFile(*output, read.info, *date, encoding)
                 : WriteStandardOutput(read.info, *date, encoding);

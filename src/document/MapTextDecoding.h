@@ -46,10 +46,12 @@ class Decoder {
       AppendFromAnsiCodePage(out, bytes);
   }
   // Sets the empty `value` to `count` pieces joined by CR LF, and a final CR LF when asked;
-  // piece(k) gives the bytes of piece k. In the code page every byte is one code unit, so the
-  // value is sized once and written in place.
+  // piece(k) gives the bytes of piece k, and is asked for them in order, once. `bytes` is the
+  // pieces' size together: in the code page every byte is one code unit, so the value is sized
+  // once and written in place.
   template <class Piece>
-  void Join(Text& value, std::size_t count, const Piece& piece, bool finalBreak = false) const {
+  void Join(Text& value, std::size_t count, std::size_t bytes, const Piece& piece,
+            bool finalBreak = false) const {
     if (utf8_) {
       for (std::size_t k = 0; k < count; ++k) {
         if (k > 0) value += kBreak;
@@ -58,12 +60,7 @@ class Decoder {
       if (finalBreak) value += kBreak;
       return;
     }
-    if (count == 1 && !finalBreak) {
-      AppendFromAnsiCodePage(value, piece(0));
-      return;
-    }
-    std::size_t size = 2 * (count - 1) + (finalBreak ? 2 : 0);
-    for (std::size_t k = 0; k < count; ++k) size += piece(k).size();
+    const std::size_t size = 2 * (count - 1) + (finalBreak ? 2 : 0) + bytes;
     value.reserve(size);
     AdviseHugePages(value.data(), size * sizeof(char16_t));
     value.resize(size);
@@ -73,9 +70,9 @@ class Decoder {
         *out++ = u'\r';
         *out++ = u'\n';
       }
-      const std::string_view bytes = piece(k);
-      FromAnsiCodePage(bytes, out);
-      out += bytes.size();
+      const std::string_view pieceBytes = piece(k);
+      FromAnsiCodePage(pieceBytes, out);
+      out += pieceBytes.size();
     }
     if (finalBreak) {
       *out++ = u'\r';

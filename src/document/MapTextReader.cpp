@@ -8,13 +8,19 @@
 #include "ProgramLayoutReader.h"
 #include "TemplateReader.h"
 
+#include <string>
+#include <utility>
+
 namespace quillory {
 
 using reading::ByteFacts;
 using reading::Decoder;
 using reading::kUtf8Mark;
 
-ReadResult ReadMapText(std::string_view bytes, bool markdown) {
+namespace {
+
+// `owned`, when given, holds `bytes` and is let go once they are decoded.
+ReadResult Read(std::string_view bytes, bool markdown, std::string* owned) {
   ReadResult result;
   ReadReport& report = result.report;
   result.info.Legal.clear();
@@ -41,10 +47,54 @@ ReadResult ReadMapText(std::string_view bytes, bool markdown) {
 
   if (report.programLayout) {
     programLayout.Fill(decode, result.info);
+    if (owned != nullptr) std::string().swap(*owned);
     return result;
   }
-  reading::ReadTemplate(decode(body), result, markdown);
+  programLayout = {};
+  Text text = decode(body);
+  if (owned != nullptr) std::string().swap(*owned);
+  reading::ReadTemplate(std::move(text), result, markdown);
   return result;
+}
+
+}  // namespace
+
+void MovedLineNumbers::Add(std::size_t line) {
+  ++count_;
+  if (runLength_ > 0 && line == runStart_ + runLength_) {
+    ++runLength_;
+    return;
+  }
+  if (runLength_ > 0) {
+    Put(runStart_ - lastEnd_);
+    Put(runLength_ - 1);
+    lastEnd_ = runStart_ + runLength_ - 1;
+  }
+  runStart_ = line;
+  runLength_ = 1;
+}
+
+void MovedLineNumbers::Put(std::size_t value) {
+  for (; value >= 0x80; value >>= 7) runs_ += static_cast<char>(0x80 | (value & 0x7F));
+  runs_ += static_cast<char>(value);
+}
+
+std::size_t MovedLineNumbers::Take(std::size_t& at) const {
+  std::size_t value = 0;
+  for (unsigned shift = 0; at < runs_.size(); shift += 7) {
+    const auto byte = static_cast<unsigned char>(runs_[at++]);
+    value |= std::size_t{byte & 0x7Fu} << shift;
+    if ((byte & 0x80u) == 0) break;
+  }
+  return value;
+}
+
+ReadResult ReadMapText(std::string_view bytes, bool markdown) {
+  return Read(bytes, markdown, nullptr);
+}
+
+ReadResult ReadOwnedMapText(std::string&& bytes, bool markdown) {
+  return Read(bytes, markdown, &bytes);
 }
 
 }  // namespace quillory

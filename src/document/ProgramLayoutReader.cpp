@@ -1,16 +1,14 @@
 #include "ProgramLayoutReader.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <iterator>
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "MapTextLayout.h"
-
-#include "Simd.h"
 
 namespace quillory::reading {
 
@@ -276,71 +274,180 @@ LineEnd FirstLineEnd(std::string_view bytes) {
 
 using StateIndex = std::uint8_t;
 
+// Room in `v` for `more` further items: by half again, not twice, so that growing a long vector
+// holds less beside it while it moves.
+template <class T>
+void MakeRoom(std::vector<T>& v, std::size_t more) {
+  if (v.capacity() - v.size() < more) v.reserve(std::max(v.size() + more, v.size() + v.size() / 2));
+}
+
+// Line `i` of the search and where it and the line after it start.
+struct LineAt {
+  std::size_t i = 0;
+  std::size_t start = 0;
+  std::size_t next = 0;
+};
+
 // For each line of the body (the file without its footer), the state that read it; empty when
 // the file is not in the layout. Several readings can give the same bytes when values hold line
 // breaks; the one chosen gives each element as few lines as the rest of the file allows. It is
 // found depth first, the preferred successor tried first; a state that led nowhere from a line is
-// remembered, so that no line is tried in the same state twice and the search stays linear.
-std::vector<StateIndex> MatchLayout(const Lines& lines) {
+// remembered, so that no line is tried in the same state twice and the search stays linear. What
+// it keeps for each line grows with the lines it reaches: a file that leaves the layout early
+// costs little however long it is.
+// The reading found is given as the runs of lines each element reads, and where the footer starts.
+std::vector<ElementRun> MatchLayout(const Lines& lines, std::size_t& footer) {
   const Layout& layout = TheLayout();
-  const std::size_t count = lines.Count();
-  if (count < kFooterLines + 1 || !lines[count - 3].empty() ||
-      !lines[count - 2].starts_with(kFooterStart) || Enter(layout[0], lines[0]) != 0)
+  // The footer's three lines: an empty line, the program's name and version, the home page.
+  const std::size_t end = lines.End();
+  const std::size_t homePage = end == 0 ? 0 : lines.Previous(end);
+  const std::size_t generated = homePage == 0 ? 0 : lines.Previous(homePage);
+  const std::size_t bodyEnd = generated == 0 ? 0 : lines.Previous(generated);
+  static_assert(kFooterLines == 3);
+  if (bodyEnd == 0 || !lines.At(bodyEnd, generated).empty() ||
+      !lines.At(generated, homePage).starts_with(kFooterStart))
     return {};
-  const std::size_t body = count - kFooterLines;
-  std::vector<StateIndex> states(body);
-  std::vector<StateIndex> tried(body);
-  // Made at the first dead end: the program's own files seldom have one.
-  std::vector<States> dead;
-  std::size_t i = 0;
-  states[0] = 0;
+  LineAt line{0, 0, lines.Next(0)};
+  if (Enter(layout[0], lines.At(0, line.next)) != 0) return {};
+  std::vector<StateIndex> states{0};
+  std::vector<StateIndex> tried{0};
+  // Room for every line at once, so that growing never holds two copies: counted in one pass,
+  // with the lone LFs of a CR LF file, so at least as many as there are.
+  // Room for the lines of an ordinary file at once, guessed from its size; a longer one grows it.
+  const std::size_t usualLines = std::min<std::size_t>(end / 32 + 16, 4096);
+  states.reserve(usualLines);
+  tried.reserve(usualLines);
+  // The runs of the reading so far; a run past the line reached is left from a reading given up.
+  std::vector<ElementRun> runs{{0, 0, 0}};
+  runs.reserve(std::size(layout::kElements) + 1);
+  // The dead ends: the first state found to lead nowhere from each line, in a byte (a notes block
+  // of empty lines has one on every line, as each could be the block's end), and any further ones
+  // by line. Made at the first dead end, and as long as the lines reached.
+  constexpr StateIndex kNoState = 0xFF;
+  std::vector<StateIndex> firstDead;
+  std::unordered_map<std::size_t, States> moreDead;
+  const auto isDead = [&](std::size_t i, int state) {
+    if (i >= firstDead.size() || firstDead[i] == kNoState) return false;
+    if (firstDead[i] == state) return true;
+    const auto more = moreDead.find(i);
+    return more != moreDead.end() && (more->second >> state & 1) != 0;
+  };
+  // Onto the line after `line`, in `state`; `after` is where the line after that starts.
+  const auto advance = [&](unsigned state, std::size_t after) {
+    const std::size_t element = layout.ElementOf(state);
+    while (runs.back().firstLine > line.i) runs.pop_back();
+    if (element != layout.ElementOf(states[line.i]))
+      runs.push_back({line.i + 1, line.next, element});
+    line = {line.i + 1, line.next, after};
+    if (states.size() == line.i) {
+      MakeRoom(states, 1);
+      MakeRoom(tried, 1);
+      states.push_back(static_cast<StateIndex>(state));
+      tried.push_back(0);
+    } else {
+      states[line.i] = static_cast<StateIndex>(state);
+      tried[line.i] = 0;
+    }
+  };
   // Marks a line whose state has no other successor to try.
   constexpr StateIndex kAllTried = 0xFF;
   for (;;) {
-    const unsigned state = states[i];
+    const unsigned state = states[line.i];
     // Continuation lines only ever stay in their element: a long run is taken in one loop.
-    if (const std::string_view run = layout.RunPrefix(state); !run.empty() && tried[i] == 0) {
-      std::size_t last = i;
-      while (last + 1 < body && StartsWith(lines[last + 1], run)) ++last;
-      std::fill(states.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                states.begin() + static_cast<std::ptrdiff_t>(last) + 1,
-                static_cast<StateIndex>(state));
-      std::fill(tried.begin() + static_cast<std::ptrdiff_t>(i),
-                tried.begin() + static_cast<std::ptrdiff_t>(last), kAllTried);
-      tried[last] = 0;
-      i = last;
+    if (const std::string_view run = layout.RunPrefix(state); !run.empty() && tried[line.i] == 0) {
+      std::size_t count = 0;
+      std::size_t last = line.start;
+      std::size_t next = line.next;
+      // The prefix holds no line end: the search for each line's end starts after it.
+      while (next < bodyEnd && StartsWith(lines.From(next), run)) {
+        last = next;
+        next = lines.Next(next + run.size());
+        ++count;
+      }
+      if (count > 0) {
+        while (runs.back().firstLine > line.i) runs.pop_back();
+        states.resize(line.i + 1);
+        tried.resize(line.i + 1);
+        tried[line.i] = kAllTried;
+        MakeRoom(states, count);
+        MakeRoom(tried, count);
+        states.insert(states.end(), count, static_cast<StateIndex>(state));
+        tried.insert(tried.end(), count - 1, kAllTried);
+        tried.push_back(0);
+        line = {line.i + count, last, next};
+      }
     }
     int next = Layout::kTried;
-    if (i + 1 < body) {
-      do next = layout.Successor(state, lines[i + 1], tried[i]++);
-      while (next == Layout::kNoMatch ||
-             (next >= 0 && !dead.empty() && (dead[i + 1] >> next & 1) != 0));
+    std::size_t after = 0;
+    if (line.next < bodyEnd) {
+      after = lines.Next(line.next);
+      const std::string_view nextLine = lines.At(line.next, after);
+      do next = layout.Successor(state, nextLine, tried[line.i]++);
+      while (next == Layout::kNoMatch || (next >= 0 && isDead(line.i + 1, next)));
     } else if (layout.Accepts(state)) {
-      return states;
+      while (runs.back().firstLine > line.i) runs.pop_back();
+      footer = bodyEnd;
+      return runs;
     }
     if (next >= 0) {
-      ++i;
-      states[i] = static_cast<StateIndex>(next);
-      tried[i] = 0;
+      advance(static_cast<unsigned>(next), after);
       continue;
     }
-    if (dead.empty()) dead.resize(body);
-    dead[i] |= States{1} << state;
-    if (i == 0) return {};
-    --i;
+    if (firstDead.size() <= line.i) {
+      MakeRoom(firstDead, line.i + 1 - firstDead.size());
+      firstDead.resize(line.i + 1, kNoState);
+    }
+    if (firstDead[line.i] == kNoState)
+      firstDead[line.i] = static_cast<StateIndex>(state);
+    else
+      moreDead[line.i] |= States{1} << state;
+    if (line.i == 0) return {};
+    line = {line.i - 1, lines.Previous(line.start), line.start};
   }
 }
 
-// Fills the form from lines read by MatchLayout, each element from its lines.
-void FillFromLayout(const Lines& lines, const std::vector<StateIndex>& states,
+// The lines of a run, from its first, one after another as the decoder's Join asks for them: in
+// order from the first, as many times over as it likes.
+class LineRun {
+ public:
+  LineRun(const Lines& lines, std::size_t first) : lines_(lines), first_(first) {}
+  std::string_view operator()(std::size_t k) const {
+    at_ = k == 0 ? first_ : next_;
+    next_ = lines_.Next(at_);
+    return lines_.At(at_, next_);
+  }
+
+ private:
+  const Lines& lines_;
+  std::size_t first_;
+  mutable std::size_t at_ = 0;
+  mutable std::size_t next_ = 0;
+};
+
+// How many lines stand from `start` to `after`: `known` when it is not 0 (the last run's count is
+// not kept, and counted here).
+std::size_t LineCount(const Lines& lines, std::size_t start, std::size_t after, std::size_t known) {
+  if (known != 0) return known;
+  std::size_t count = 0;
+  for (std::size_t at = start; at != after; at = lines.Next(at)) ++count;
+  return count;
+}
+
+// Fills the form from the runs MatchLayout found, each element from its lines.
+void FillFromLayout(const Lines& lines, const std::vector<ElementRun>& runs, std::size_t footer,
                     const Decoder& decode, MapInfo& info) {
   const Layout& layout = TheLayout();
-  for (std::size_t first = 0; first < states.size();) {
-    const std::size_t e = layout.ElementOf(states[first]);
-    std::size_t last = first;
-    while (last + 1 < states.size() && layout.ElementOf(states[last + 1]) == e) ++last;
-    const Element& element = layout[e];
-    const std::string_view head = lines[first];
+  const std::size_t endLength = lines.EndLength();
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const std::size_t start = runs[r].start;
+    const std::size_t after = r + 1 < runs.size() ? runs[r + 1].start : footer;
+    const std::size_t count = r + 1 < runs.size() ? runs[r + 1].firstLine - runs[r].firstLine : 0;
+    // The bytes of the run's lines without their line ends.
+    const auto textBytes = [&](std::size_t lineCount, std::size_t span) {
+      return span - lineCount * endLength;
+    };
+    const Element& element = layout[runs[r].element];
+    const LineRun run(lines, start);
     switch (element.kind) {
       case Kind::Fixed:
       case Kind::Date:
@@ -349,43 +456,62 @@ void FillFromLayout(const Lines& lines, const std::vector<StateIndex>& states,
       case Kind::Notes:
       case Kind::Legal: {
         const std::size_t skip = element.kind == Kind::Field ? element.text.size() : 0;
-        decode.Join(info.*element.field, last - first + 1,
-                    [&](std::size_t k) { return k == 0 ? head.substr(skip) : lines[first + k]; });
+        const std::size_t lineCount = LineCount(lines, start, after, count);
+        decode.Join(info.*element.field, lineCount, textBytes(lineCount, after - start) - skip,
+                    [&](std::size_t k) {
+                      const std::string_view piece = run(k);
+                      return k == 0 ? piece.substr(skip) : piece;
+                    });
         break;
       }
       case Kind::Description: {
-        const auto piece = [&](std::size_t k) {
-          return lines[first + k].substr(element.text.size());
-        };
+        const std::size_t skip = element.text.size();
+        const std::size_t lineCount = LineCount(lines, start, after, count);
         // A compile drops one final line break, so an empty last piece needs one more.
-        decode.Join(info.Description, last - first + 1, piece,
-                    last > first && piece(last - first).empty());
+        const bool finalBreak =
+            lineCount > 1 && lines.At(lines.Previous(after), after).size() == skip;
+        decode.Join(
+            info.Description, lineCount, textBytes(lineCount, after - start) - lineCount * skip,
+            [&](std::size_t k) { return run(k).substr(skip); }, finalBreak);
         break;
       }
       case Kind::List:
       case Kind::OtherMaps: {
         EntryList& entries = info.*element.list;
-        entries.reserve(last - first + 1);
+        const std::size_t prefix = element.continuation.size();
         // An entry is its first line and the lines up to the next entry's.
-        for (std::size_t i = first; i <= last;) {
-          std::size_t end = i + 1;
-          while (end <= last && !StartsWith(lines[end], element.continuation)) ++end;
-          if (end == i + 1 && decode.Ascii()) {
-            // Most entries are one line of plain ASCII: made in one step, from the bytes.
-            const std::string_view entry = lines[i].substr(element.continuation.size());
-            entries.emplace_back(entry.begin(), entry.end());
-            i = end;
-            continue;
+        std::size_t at = start;
+        std::size_t next = lines.Next(at);
+        while (at != after) {
+          std::size_t lineCount = 1;
+          std::size_t end = next;
+          std::size_t endNext = 0;
+          while (end != after) {
+            if (StartsWith(lines.From(end), element.continuation)) {
+              endNext = lines.Next(end + prefix);
+              break;
+            }
+            end = lines.Next(end);
+            ++lineCount;
           }
-          decode.Join(entries.emplace_back(), end - i, [&](std::size_t k) {
-            return k == 0 ? lines[i].substr(element.continuation.size()) : lines[i + k];
-          });
-          i = end;
+          if (lineCount == 1 && decode.Ascii()) {
+            // Most entries are one line of plain ASCII: made in one step, from the bytes.
+            const std::string_view entry = lines.At(at, next).substr(prefix);
+            entries.emplace_back(entry.begin(), entry.end());
+          } else {
+            const LineRun entryLines(lines, at);
+            decode.Join(entries.emplace_back(), lineCount, textBytes(lineCount, end - at) - prefix,
+                        [&](std::size_t k) {
+                          const std::string_view piece = entryLines(k);
+                          return k == 0 ? piece.substr(prefix) : piece;
+                        });
+          }
+          at = end;
+          next = endNext;
         }
         break;
       }
     }
-    first = last + 1;
   }
 }
 
@@ -394,55 +520,39 @@ void FillFromLayout(const Lines& lines, const std::vector<StateIndex>& states,
 bool Lines::Split(std::string_view bytes, LineEnd end) {
   bytes_ = bytes;
   endLength_ = end == LineEnd::CrLf ? 2 : 1;
-  const char find = end == LineEnd::Cr ? '\r' : '\n';
-  starts_.clear();
-  // A guess from the layout's usual line length, so a small file needs one allocation.
-  starts_.reserve(bytes.size() / 32 + 64);
-  starts_.push_back(0);
-  const char* const data = bytes.data();
-  const std::size_t n = bytes.size();
-  std::size_t from = 0;
-  // Sixteen bytes at a time: a bit for each line end found, taken lowest first. A CR LF is a LF
-  // whose byte before is a CR, that byte perhaps the last of the block before.
-  unsigned crBefore = 0;
-  // Written in place past the starts found: room for a block's sixteen is made before each.
-  std::size_t found = starts_.size();
-  starts_.resize(starts_.capacity());
-  for (; from + 16 <= n; from += 16) {
-    unsigned hits = simd::EqualBits16(data + from, find);
-    if (end == LineEnd::CrLf) {
-      const unsigned crs = simd::EqualBits16(data + from, '\r');
-      hits &= (crs << 1) | crBefore;
-      crBefore = crs >> 15;
-    }
-    if (hits == 0) continue;
-    if (starts_.size() - found < 16) starts_.resize(2 * starts_.size());
-    std::size_t* out = starts_.data() + found;
-    for (; hits != 0; hits &= hits - 1)
-      *out++ = from + static_cast<std::size_t>(std::countr_zero(hits)) + 1;
-    found = static_cast<std::size_t>(out - starts_.data());
+  find_ = end == LineEnd::Cr ? '\r' : '\n';
+  return end == LineEnd::CrLf ? bytes.ends_with("\r\n") : bytes.ends_with(find_);
+}
+
+std::size_t Lines::Next(std::size_t at) const {
+  const char* const data = bytes_.data();
+  const std::size_t n = bytes_.size();
+  for (std::size_t from = at;;) {
+    // The bytes end with a line end, so one is always found.
+    const auto* hit = static_cast<const char*>(std::memchr(data + from, find_, n - from));
+    const auto found = static_cast<std::size_t>(hit - data);
+    if (endLength_ == 1 || (found > 0 && data[found - 1] == '\r')) return found + 1;
+    from = found + 1;
   }
-  starts_.resize(found);
-  while (from < n) {
-    const void* hit = std::memchr(data + from, find, n - from);
-    if (hit == nullptr) return false;
-    const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
-    from = at + 1;
-    if (end == LineEnd::CrLf && (at == 0 || data[at - 1] != '\r')) continue;
-    starts_.push_back(from);
-  }
-  return starts_.back() == n;
+}
+
+std::size_t Lines::Previous(std::size_t start) const {
+  const char* const data = bytes_.data();
+  // Back from the end of the line before; only a search that leaves a reading goes back.
+  for (std::size_t i = start - endLength_; i > 0; --i)
+    if (data[i - 1] == find_ && (endLength_ == 1 || (i >= 2 && data[i - 2] == '\r'))) return i;
+  return 0;
 }
 
 bool ProgramLayoutReading::Match(std::string_view bytes) {
-  states_.clear();
+  runs_.clear();
   if (bytes.starts_with(layout::kSeparatorLine) && lines_.Split(bytes, FirstLineEnd(bytes)))
-    states_ = MatchLayout(lines_);
-  return !states_.empty();
+    runs_ = MatchLayout(lines_, bodyEnd_);
+  return !runs_.empty();
 }
 
 void ProgramLayoutReading::Fill(const Decoder& decode, MapInfo& info) const {
-  FillFromLayout(lines_, states_, decode, info);
+  FillFromLayout(lines_, runs_, bodyEnd_, decode, info);
 }
 
 }  // namespace quillory::reading

@@ -433,9 +433,13 @@ LabelledLine SplitSpaced(std::u16string_view line) {
 template <class Line>
 void ForEachLine(std::u16string_view text, const Line& line) {
   std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find_first_of(u"\r\n", start);
-    if (end == std::u16string_view::npos) {
+  const char16_t* const p = text.data();
+  const std::size_t n = text.size();
+  while (start < n) {
+    // A plain loop: the set form of the search looks each character up in the set with a call.
+    std::size_t end = start;
+    while (end < n && p[end] != u'\r' && p[end] != u'\n') ++end;
+    if (end == n) {
       line(text.substr(start));
       return;
     }
@@ -490,7 +494,12 @@ class TemplateReader {
   TemplateReader(ReadResult& result, bool markdown)
       : info_(result.info), report_(result.report), markdown_(markdown) {}
 
-  void Read(std::u16string_view text) {
+  // The moved lines are gathered at the front of `text` itself, each one over lines already read,
+  // and the text then becomes the notes: a file whose lines mostly go there (a long readme, a
+  // list of unknown labels) needs no second copy of them.
+  void Read(Text&& owned) {
+    text_ = std::move(owned);
+    const std::u16string_view text = text_;
     programFooter_ = HoldsFooterLine(text);
     const Shape shape = SurveyShape(text);
     spacedLabels_ = shape.spacedLabels;
@@ -571,7 +580,7 @@ class TemplateReader {
       if (known || OpenHeading(heading, Indent(line))) return;
       if (markdown_) {
         // A Markdown readme's first heading is its name; the others keep their text alone.
-        if (freeForm_ && info_.Title.empty() && report_.linesMovedToNotes.empty())
+        if (freeForm_ && info_.Title.empty() && report_.movedLineCount == 0)
           info_.Title = heading;
         else
           Move(heading, {});
@@ -825,10 +834,38 @@ class TemplateReader {
   }
 
   void Move(std::u16string_view line, std::u16string_view label) {
-    report_.linesMovedToNotes.emplace_back(line);
-    report_.movedLineNumbers.push_back(lineNumber_);
+    if (report_.linesMovedToNotes.size() < ReadReport::kMostMovedLinesKept) {
+      report_.linesMovedToNotes.emplace_back(line.substr(0, ReadReport::kLongestMovedLineKept));
+      report_.movedLineNumbers.push_back(lineNumber_);
+    }
+    report_.allMovedLineNumbers.Add(lineNumber_);
     if (!label.empty() && report_.unknownLabels.size() < ReadReport::kMostUnknownLabels)
       report_.unknownLabels.emplace_back(label);
+    const std::size_t breakSize = report_.movedLineCount++ > 0 ? kBreak.size() : 0;
+    if (!movedApart_) {
+      // The line, and the break before it, go over the text read so far; a file whose lines end
+      // in a single character can need more room than its lines took, and from the first line
+      // that does, the moved lines are kept apart.
+      const auto from = static_cast<std::size_t>(line.data() - text_.data());
+      if (movedEnd_ + breakSize <= from) {
+        char16_t* out = text_.data() + movedEnd_;
+        if (breakSize > 0) {
+          *out++ = u'\r';
+          *out++ = u'\n';
+        }
+        std::char_traits<char16_t>::move(out, line.data(), line.size());
+        movedEnd_ += breakSize + line.size();
+        return;
+      }
+      movedApart_ = true;
+      // Room for the most the rest can move: each moved line and its line end take at least two
+      // code units of the text and at most one more in the notes.
+      const std::size_t rest = text_.size() - from;
+      moved_.reserve(movedEnd_ + breakSize + rest + rest / 2 + 1);
+      moved_.assign(text_, 0, movedEnd_);
+    }
+    if (breakSize > 0) moved_ += kBreak;
+    moved_ += line;
   }
 
   // A readme with no "Title" label is read as free text: its name on the first line, "by NAME",
@@ -902,16 +939,27 @@ class TemplateReader {
   }
 
   void Finish() {
-    info_.Notes = std::move(notes_);
-    const std::vector<Text>& moved = report_.linesMovedToNotes;
-    if (moved.empty()) return;
-    std::size_t size = info_.Notes.size();
-    for (const Text& line : moved) size += line.size() + kBreak.size();
-    info_.Notes.reserve(size);
-    for (std::size_t i = 0; i < moved.size(); ++i) {
-      if (i > 0 || !info_.Notes.empty()) info_.Notes += kBreak;
-      info_.Notes += moved[i];
+    Text moved;
+    if (movedApart_) {
+      text_ = Text();
+      moved = std::move(moved_);
+    } else {
+      text_.resize(movedEnd_);
+      moved = std::move(text_);
     }
+    // Much room left over (by lines that went into fields) is given back.
+    if (moved.capacity() > 2 * moved.size() + 4096) moved.shrink_to_fit();
+    report_.movedLinesStart = 0;
+    if (report_.movedLineCount == 0) {
+      info_.Notes = std::move(notes_);
+      return;
+    }
+    if (!notes_.empty()) {
+      notes_ += kBreak;
+      report_.movedLinesStart = notes_.size();
+      moved.insert(0, notes_);
+    }
+    info_.Notes = std::move(moved);
   }
 
   MapInfo& info_;
@@ -920,6 +968,12 @@ class TemplateReader {
   Current current_;
   Text notes_;
   Text* freeText_ = &notes_;
+  // The text being read; its first movedEnd_ code units hold the moved lines so far, unless they
+  // are kept apart in moved_.
+  Text text_;
+  std::size_t movedEnd_ = 0;
+  bool movedApart_ = false;
+  Text moved_;
   std::size_t freeBlankLines_ = 0;
   std::size_t blankLines_ = 0;
   std::size_t descriptionLines_ = 0;
@@ -935,13 +989,14 @@ class TemplateReader {
 
 }  // namespace
 
-void ReadTemplate(std::u16string_view text, ReadResult& result, bool markdown) {
+void ReadTemplate(Text&& text, ReadResult& result, bool markdown) {
   if (markdown || LooksLikeMarkdown(text)) {
-    const Text plain = MarkdownText(text);
-    TemplateReader(result, true).Read(plain);
+    Text plain = MarkdownText(text);
+    text = Text();
+    TemplateReader(result, true).Read(std::move(plain));
     return;
   }
-  TemplateReader(result, false).Read(text);
+  TemplateReader(result, false).Read(std::move(text));
 }
 
 }  // namespace quillory::reading

@@ -10,7 +10,8 @@
 namespace quillory::reading {
 
 // Fills the empty form in `result` from `text` and reports the lines that went to the notes. A
-// Markdown text (`markdown`, or text that plainly is) is read without its markup.
-void ReadTemplate(std::u16string_view text, ReadResult& result, bool markdown = false);
+// Markdown text (`markdown`, or text that plainly is) is read without its markup. The text's
+// memory becomes the notes'.
+void ReadTemplate(Text&& text, ReadResult& result, bool markdown = false);
 
 }  // namespace quillory::reading

@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "FileFailures.h"
 #include "NativePath.h"
@@ -127,7 +128,7 @@ Bytes ReadBytes(const QString& path) {
 FileReadResult ReadMapTextFile(const QString& path) {
   FileReadResult result;
   try {
-    const Bytes bytes = ReadBytes(path);
+    Bytes bytes = ReadBytes(path);
     if (bytes.failure) {
       result.message = FailureMessage(path, *bytes.failure);
       return result;
@@ -137,8 +138,8 @@ FileReadResult ReadMapTextFile(const QString& path) {
           FailureMessage(path, QStringLiteral("It is not a text file: it holds NUL bytes"));
       return result;
     }
-    ReadResult read =
-        ReadMapText(bytes.data, path.endsWith(QLatin1String(".md"), Qt::CaseInsensitive));
+    ReadResult read = ReadOwnedMapText(std::move(bytes.data),
+                                       path.endsWith(QLatin1String(".md"), Qt::CaseInsensitive));
     result.info = std::move(read.info);
     result.report = std::move(read.report);
     result.ok = true;

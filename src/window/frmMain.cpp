@@ -260,7 +260,7 @@ QString ReplacedCharactersMessage(const QString& path, const std::vector<char32_
 }
 
 QString MovedToNotesMessage(const QString& path, const ReadReport& report) {
-  const std::size_t lines = report.linesMovedToNotes.size();
+  const std::size_t lines = report.movedLineCount;
   QString message =
       QStringLiteral(
           "%1 of \"%2\" matched no field of the form, so %3 been added at the end of "
@@ -272,7 +272,7 @@ QString MovedToNotesMessage(const QString& path, const ReadReport& report) {
   constexpr std::size_t kShown = 8;
   constexpr qsizetype kLongest = 100;
   message += QLatin1Char('\n');
-  for (std::size_t i = 0; i < lines && i < kShown; ++i) {
+  for (std::size_t i = 0; i < report.linesMovedToNotes.size() && i < kShown; ++i) {
     QString text = FromText(report.linesMovedToNotes[i]);
     if (text.size() > kLongest) text = text.left(kLongest - 1) + QChar(0x2026);
     message += QStringLiteral("\nline %1: ").arg(report.movedLineNumbers[i]) + text;

@@ -785,6 +785,40 @@ TEST(ReadMapText, ReportsTheLineNumberOfEachMovedLine) {
   EXPECT_EQ(read.report.movedLineNumbers, (std::vector<std::size_t>{3, 4, 6}));
 }
 
+// Every moved line comes back from the notes with its number, however many there are and however
+// far apart: runs of lines, gaps past what a byte holds, after notes of the file's own, and in a
+// file whose lone LF line ends leave the lines no room in the text they came from.
+TEST(ReadMapText, GivesBackEveryMovedLineFromTheNotes) {
+  for (const std::string_view lineEnd : {"\r\n", "\n"}) {
+    std::string text = "Title : Lines\n* Notes *\nMine.\n\n[Extra]\n";
+    // An unknown heading ends the notes and is moved itself.
+    std::vector<std::pair<std::size_t, Text>> expected{{5, u"[Extra]"}};
+    std::size_t line = 5;
+    for (std::size_t k = 0; k < 300; ++k) {
+      // Runs of three, then a gap of one empty line, every tenth a gap of two hundred.
+      const std::size_t gap = k % 10 == 9 ? 200 : k % 3 == 2 ? 1 : 0;
+      text.append(gap, '\n');
+      line += gap + 1;
+      const std::string moved = "stray " + std::to_string(k);
+      text += moved + "\n";
+      expected.emplace_back(line, Text(moved.begin(), moved.end()));
+    }
+    const ReadResult read = ReadMapText(WithLineEnds(text, lineEnd));
+    EXPECT_EQ(read.report.movedLineCount, expected.size());
+    std::vector<std::pair<std::size_t, Text>> given;
+    ForEachMovedLine(read.report, read.info.Notes, [&](std::size_t number, std::u16string_view t) {
+      given.emplace_back(number, Text(t));
+    });
+    EXPECT_EQ(given, expected);
+    EXPECT_TRUE(read.info.Notes.starts_with(u"Mine.\r\n"));
+    ASSERT_EQ(read.report.linesMovedToNotes.size(), ReadReport::kMostMovedLinesKept);
+    for (std::size_t k = 0; k < ReadReport::kMostMovedLinesKept; ++k) {
+      EXPECT_EQ(read.report.movedLineNumbers[k], expected[k].first);
+      EXPECT_EQ(read.report.linesMovedToNotes[k], expected[k].second);
+    }
+  }
+}
+
 // A .md file is read as Markdown even when little in it shows so; other text only when it plainly
 // is.
 TEST(ReadMapText, MarkdownWhenToldOrWhenPlain) {
