@@ -29,6 +29,7 @@
 #include "MapInfo.h"
 #include "MapText.h"
 #include "MapTextReader.h"
+#include "ReferenceUtf8.h"
 
 namespace {
 
@@ -274,39 +275,6 @@ void CheckConversion(std::u16string_view text, const quillory::AnsiText& ansi) {
   Check(replaced == ansi.replaced, "replaced characters not listed once each in order");
 }
 
-// The compiled text in UTF-8 one character at a time, after the byte order mark; a lone surrogate
-// becomes U+FFFD and is listed once, in order of first appearance.
-std::string Utf8Of(std::u16string_view text, std::vector<char32_t>& replaced) {
-  std::string out(quillory::kUtf8ByteOrderMark);
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      if (std::find(replaced.begin(), replaced.end(), c) == replaced.end()) replaced.push_back(c);
-      c = 0xFFFD;
-    }
-    const auto put = [&out](char32_t byte) { out += static_cast<char>(byte); };
-    if (c < 0x80) {
-      put(c);
-    } else if (c < 0x800) {
-      put(0xC0 | (c >> 6));
-      put(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      put(0xE0 | (c >> 12));
-      put(0x80 | ((c >> 6) & 0x3F));
-      put(0x80 | (c & 0x3F));
-    } else {
-      put(0xF0 | (c >> 18));
-      put(0x80 | ((c >> 12) & 0x3F));
-      put(0x80 | ((c >> 6) & 0x3F));
-      put(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 // `text` with each lone surrogate as U+FFFD, as a UTF-8 file keeps it.
 Text WithoutLoneSurrogates(std::u16string_view text) {
   Text kept(text);
@@ -370,7 +338,7 @@ void CheckUtf8(const MapInfo& info, std::u16string_view text) {
   const quillory::AnsiText utf8 =
       quillory::CompileUtf8MapText(info, kDate, quillory::ProgramVersion, kHomePage);
   std::vector<char32_t> replaced;
-  Check(std::string_view(utf8.bytes) == Utf8Of(text, replaced),
+  Check(std::string_view(utf8.bytes) == quillory::testsupport::ReferenceUtf8(text, &replaced),
         "the UTF-8 compile is not the text encoded");
   Check(utf8.replaced == replaced, "the UTF-8 compile lists other replaced characters");
   const std::string bytes = utf8.bytes;
