@@ -7,6 +7,7 @@
 #include <QString>
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -113,24 +114,36 @@ QString ReplacedCharactersMessage(const QString& target, const std::vector<char3
          ReplacedCharacterLines(replaced, QStringLiteral("  "));
 }
 
-// Every moved line with its line number, so that a script's log says where each one was.
-QString MovedLinesMessage(const QString& input, const ReadReport& report,
-                          std::u16string_view notes) {
+// Every moved line with its line number, so that a script's log says where each one was. The
+// message goes out a piece of whole lines at a time: a file of a million moved lines would
+// otherwise make a copy of them all, and a string for each, before the first is printed.
+void PrintMovedLines(const QString& input, const ReadReport& report, std::u16string_view notes) {
+  constexpr qsizetype kPiece = qsizetype{1} << 16;
   const std::size_t count = report.movedLineCount;
-  QString message = count == 1 ? QStringLiteral(
-                                     "%1: 1 line went into no field and was added at the end "
-                                     "of the notes:")
-                                     .arg(Quoted(input))
-                               : QStringLiteral(
-                                     "%1: %2 lines went into no field and were added at the "
-                                     "end of the notes:")
-                                     .arg(Quoted(input))
-                                     .arg(count);
+  QString piece =
+      QCoreApplication::applicationName() + QStringLiteral(": ") +
+      (count == 1 ? QStringLiteral("%1: 1 line went into no field and was added at the end "
+                                   "of the notes:")
+                        .arg(Quoted(input))
+                  : QStringLiteral("%1: %2 lines went into no field and were added at the "
+                                   "end of the notes:")
+                        .arg(Quoted(input))
+                        .arg(count));
+  piece.reserve(kPiece + 64);
   ForEachMovedLine(report, notes, [&](std::size_t number, std::u16string_view text) {
-    message += QStringLiteral("\n  line %1: ").arg(number) +
-               QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, number);
+    piece += QLatin1String("\n  line ");
+    piece += QLatin1String(digits, end.ptr);
+    piece += QLatin1String(": ");
+    piece += QStringView(text.data(), static_cast<qsizetype>(text.size()));
+    if (piece.size() >= kPiece) {
+      Print(stderr, piece);
+      piece.resize(0);
+    }
   });
-  return message;
+  piece += QLatin1Char('\n');
+  Print(stderr, piece);
 }
 
 // What the file is likely to be missing before release, as the window's preview lists it; a
@@ -207,8 +220,7 @@ int Compile(const QString& input, const std::optional<QString>& output, TextEnco
     PrintError(read.message);
     return kFileFailure;
   }
-  if (read.report.movedLineCount > 0)
-    PrintError(MovedLinesMessage(input, read.report, read.info.Notes));
+  if (read.report.movedLineCount > 0) PrintMovedLines(input, read.report, read.info.Notes);
 
   return output ? WriteFile(*output, read.info, *date, encoding)
                 : WriteStandardOutput(read.info, *date, encoding);
