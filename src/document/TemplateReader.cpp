@@ -1,6 +1,7 @@
 #include "TemplateReader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "MapTextDecoding.h"
 #include "MapTextLayout.h"
 #include "MarkdownText.h"
+#include "Simd.h"
 
 namespace quillory::reading {
 
@@ -68,10 +70,9 @@ std::size_t Indent(std::u16string_view line) {
 }
 
 // ASCII lower case with runs of blanks as one space and no trailing "?" or ":"; other characters
-// become a character no label holds.
-std::string Normalised(std::u16string_view label) {
-  std::string out;
-  out.reserve(label.size());
+// become a character no label holds. Into `out`, whose memory is used again.
+void Normalise(std::u16string_view label, std::string& out) {
+  out.clear();
   for (const char16_t c : label) {
     if (IsBlank(c)) {
       if (!out.empty() && out.back() != ' ') out += ' ';
@@ -83,6 +84,12 @@ std::string Normalised(std::u16string_view label) {
   }
   while (!out.empty() && (out.back() == ' ' || out.back() == '?' || out.back() == ':'))
     out.pop_back();
+}
+
+std::string Normalised(std::u16string_view label) {
+  std::string out;
+  out.reserve(label.size());
+  Normalise(label, out);
   return out;
 }
 
@@ -135,6 +142,7 @@ struct NamedTarget {
 // The labels the program writes itself, taken from the layout, and those the template reader
 // knows besides.
 struct KnownLabels {
+  // Sorted by name; where two share a name, the first given comes first and wins.
   std::vector<NamedTarget> exact;
   // Labels followed by a player count, longest first where one starts another ("cooperative"
   // before "coop").
@@ -219,6 +227,8 @@ const KnownLabels& TheKnownLabels() {
         {"date finished", Special(TargetKind::Date)},
     };
     for (const auto& [name, target] : synonyms) known.exact.push_back({std::string(name), target});
+    std::stable_sort(known.exact.begin(), known.exact.end(),
+                     [](const NamedTarget& a, const NamedTarget& b) { return a.name < b.name; });
     // Longest first, so that "coop starts" is not taken for "coop" and a count.
     for (const std::string_view name : {"co-op starts", "coop starts"})
       known.counted.push_back({std::string(name), TextField(&MapInfo::Cooperative)});
@@ -250,15 +260,21 @@ Target LabelTarget(std::u16string_view label, std::size_t& countFrom,
                    Section section = Section::Fields) {
   countFrom = label.size();
   const KnownLabels& known = TheKnownLabels();
-  const std::string name = Normalised(label);
+  // Asked for at every labelled line: the name's memory is kept from one call to the next.
+  thread_local std::string normalised;
+  Normalise(label, normalised);
+  const std::string_view name = normalised;
   if (section == Section::Included) {
     if (name == "sounds" || name == "sound") return TextField(&MapInfo::NewSounds);
     if (name == "graphics" || name == "textures") return TextField(&MapInfo::NewGraphics);
   }
-  for (const auto& [text, target] : known.exact)
-    if (name == text) return target;
+  if (const auto found = std::lower_bound(
+          known.exact.begin(), known.exact.end(), name,
+          [](const NamedTarget& named, std::string_view key) { return named.name < key; });
+      found != known.exact.end() && found->name == name)
+    return found->target;
   for (const auto& [word, target] : known.counted)
-    if (name.starts_with(word) && IsPlayerCount(std::string_view(name).substr(word.size()))) {
+    if (name.starts_with(word) && IsPlayerCount(name.substr(word.size()))) {
       // The word holds no blanks, so it takes as many characters in the label as in its name.
       countFrom = word.size();
       return target;
@@ -295,6 +311,18 @@ bool StarHeading(std::u16string_view trimmed, std::u16string_view& inner) {
 // "--- Known bugs ---", "=== Credits ===", "[Credits]", "## Credits" or the star style: the
 // heading's text, or nothing.
 bool Heading(std::u16string_view trimmed, std::u16string_view& inner) {
+  // Every kind starts with one of these; most lines start with none.
+  if (trimmed.empty()) return false;
+  switch (trimmed.front()) {
+    case u'*':
+    case u'-':
+    case u'=':
+    case u'[':
+    case u'#':
+      break;
+    default:
+      return false;
+  }
   if (StarHeading(trimmed, inner)) return true;
   auto between = [&](std::u16string_view text) {
     inner = TrimBlanks(text);
@@ -360,10 +388,17 @@ bool IsFooter(std::u16string_view trimmed) {
 
 // The program wrote the file, though it has been edited since: a line starts with the footer.
 bool HoldsFooterLine(std::u16string_view text) {
-  const std::u16string wide(kFooterLineStart.begin(), kFooterLineStart.end());
-  for (std::size_t at = text.find(wide); at != std::u16string_view::npos;
-       at = text.find(wide, at + 1))
-    if (at == 0 || text[at - 1] == u'\n' || text[at - 1] == u'\r') return true;
+  static_assert(kFooterLineStart.front() == 'G');
+  const auto footerAt = [text](std::size_t at) {
+    return (at == 0 || text[at - 1] == u'\n' || text[at - 1] == u'\r') && IsFooter(text.substr(at));
+  };
+  const char16_t* const p = text.data();
+  std::size_t at = 0;
+  for (; at + 16 <= text.size(); at += 16)
+    for (unsigned hits = simd::AnyOfBits16<u'G'>(p + at); hits != 0; hits &= hits - 1)
+      if (footerAt(at + static_cast<std::size_t>(std::countr_zero(hits)))) return true;
+  for (; at < text.size(); ++at)
+    if (p[at] == u'G' && footerAt(at)) return true;
   return false;
 }
 
@@ -376,15 +411,26 @@ struct LabelledLine {
 
 constexpr std::size_t kLongestLabel = 48;
 
+// The first `c` in `text`, or its size.
+template <char16_t c>
+std::size_t Find(std::u16string_view text) {
+  const char16_t* const p = text.data();
+  std::size_t at = 0;
+  for (; at + 16 <= text.size(); at += 16)
+    if (const unsigned hits = simd::AnyOfBits16<c>(p + at))
+      return at + static_cast<std::size_t>(std::countr_zero(hits));
+  while (at < text.size() && p[at] != c) ++at;
+  return at;
+}
+
 LabelledLine SplitLabel(std::u16string_view line) {
   LabelledLine result;
-  std::size_t colon = 0;
+  // A colon further on than this ends no label, however wide its blanks.
+  const std::size_t reach = std::min(line.size(), kLongestLabel + 18);
+  const std::size_t colon = Find<u':'>(line.substr(0, reach));
+  if (colon == reach) return result;
   std::size_t column = 0;
-  for (; colon < line.size() && line[colon] != u':'; ++colon) {
-    if (colon > kLongestLabel + 16) return result;
-    column = NextColumn(column, line[colon]);
-  }
-  if (colon == line.size()) return result;
+  for (std::size_t k = 0; k < colon; ++k) column = NextColumn(column, line[k]);
   std::u16string_view label = TrimBlanks(line.substr(0, colon));
   // Decoration before the label: "*Title :SHOGUN", "- Author: Kit", "> Build time: a week".
   if (const std::size_t bare = label.find_first_not_of(u"*->\t ");
@@ -409,10 +455,13 @@ LabelledLine SplitLabel(std::u16string_view line) {
 // colon. Only a known label makes it one, and only in a file with several such lines.
 LabelledLine SplitSpaced(std::u16string_view line) {
   LabelledLine result;
-  const std::size_t start = line.find_first_not_of(u" \t");
-  if (start == std::u16string_view::npos) return result;
+  std::size_t start = 0;
+  while (start < line.size() && IsBlank(line[start])) ++start;
+  if (start == line.size()) return result;
+  // No label is longer than kLongestLabel: the gap after one is looked for no further.
+  const std::size_t reach = std::min(line.size(), start + kLongestLabel + 1);
   std::size_t gap = start;
-  while (gap < line.size() && line[gap] != u'\t' &&
+  while (gap < reach && line[gap] != u'\t' &&
          !(line[gap] == u' ' && gap + 1 < line.size() && IsBlank(line[gap + 1])))
     ++gap;
   if (gap == line.size() || gap - start > kLongestLabel) return result;
@@ -436,9 +485,14 @@ void ForEachLine(std::u16string_view text, const Line& line) {
   const char16_t* const p = text.data();
   const std::size_t n = text.size();
   while (start < n) {
-    // A plain loop: the set form of the search looks each character up in the set with a call.
     std::size_t end = start;
-    while (end < n && p[end] != u'\r' && p[end] != u'\n') ++end;
+    for (; end + 16 <= n; end += 16)
+      if (const unsigned hits = simd::AnyOfBits16<u'\r', u'\n'>(p + end)) {
+        end += static_cast<std::size_t>(std::countr_zero(hits));
+        break;
+      }
+    if (end + 16 > n)
+      while (end < n && p[end] != u'\r' && p[end] != u'\n') ++end;
     if (end == n) {
       line(text.substr(start));
       return;
