@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "LargeBuffer.h"
 #include "MapTextDecoding.h"
 #include "MapTextLayout.h"
 #include "MarkdownText.h"
@@ -543,6 +544,34 @@ Shape SurveyShape(std::u16string_view text) {
   return shape;
 }
 
+// Below this many code units a value grows as any string does.
+constexpr std::size_t kLargeValue = std::size_t{1} << 20;
+
+// Makes room in `value` for `more` code units. A value of many megabytes (a long description, the
+// notes of a long readme) that must grow is copied to memory twice its size that is advised for
+// huge pages before it is first written: touching each small page the first time costs more than
+// the copy.
+void Reserve(Text& value, std::size_t more) {
+  const std::size_t size = value.size() + more;
+  if (size <= value.capacity() || value.capacity() < kLargeValue) return;
+  Text grown;
+  grown.reserve(std::max(size, 2 * value.capacity()));
+  AdviseHugePages(grown.data(), grown.capacity() * sizeof(char16_t));
+  grown.assign(value);
+  value.swap(grown);
+}
+
+void AppendLarge(Text& value, std::u16string_view more) {
+  Reserve(value, more.size());
+  value += more;
+}
+
+// `count` CR LF pairs.
+void AppendBreaks(Text& value, std::size_t count) {
+  Reserve(value, count * kBreak.size());
+  for (std::size_t i = 0; i < count; ++i) value += kBreak;
+}
+
 class TemplateReader {
  public:
   TemplateReader(ReadResult& result, bool markdown)
@@ -752,10 +781,9 @@ class TemplateReader {
       if (!freeText_->empty()) ++freeBlankLines_;
       return;
     }
-    if (!freeText_->empty())
-      for (std::size_t i = 0; i <= freeBlankLines_; ++i) *freeText_ += kBreak;
+    if (!freeText_->empty()) AppendBreaks(*freeText_, freeBlankLines_ + 1);
     freeBlankLines_ = 0;
-    *freeText_ += line;
+    AppendLarge(*freeText_, line);
   }
 
   // `count` is the player count the label carries ("2-4 Player"), or nothing.
@@ -864,18 +892,16 @@ class TemplateReader {
   // The description's lines, with the empty lines between them kept as empty lines.
   void AddDescriptionLine(std::u16string_view value, std::size_t blanks) {
     if (descriptionLines_ == 0 && value.empty()) return;
-    if (descriptionLines_ > 0)
-      for (std::size_t i = 0; i <= blanks; ++i) info_.Description += kBreak;
-    info_.Description += value;
+    if (descriptionLines_ > 0) AppendBreaks(info_.Description, blanks + 1);
+    AppendLarge(info_.Description, value);
     ++descriptionLines_;
   }
 
   // A line of a multi-line value, after the empty lines that stood before it in the value.
   static void AddTextLine(Text& text, std::u16string_view value, std::size_t blanks = 0) {
     if (value.empty()) return;
-    if (!text.empty())
-      for (std::size_t i = 0; i <= blanks; ++i) text += kBreak;
-    text += value;
+    if (!text.empty()) AppendBreaks(text, blanks + 1);
+    AppendLarge(text, value);
   }
 
   void OtherMap(std::u16string_view trimmed) {
@@ -1002,7 +1028,13 @@ class TemplateReader {
       moved = std::move(text_);
     }
     // Much room left over (by lines that went into fields) is given back.
-    if (moved.capacity() > 2 * moved.size() + 4096) moved.shrink_to_fit();
+    if (moved.capacity() > 2 * moved.size() + 4096) {
+      Text fitted;
+      fitted.reserve(moved.size());
+      AdviseHugePages(fitted.data(), fitted.capacity() * sizeof(char16_t));
+      fitted.assign(moved);
+      moved.swap(fitted);
+    }
     report_.movedLinesStart = 0;
     if (report_.movedLineCount == 0) {
       info_.Notes = std::move(notes_);
