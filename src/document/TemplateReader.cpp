@@ -48,8 +48,19 @@ constexpr Target Special(TargetKind kind) { return {kind}; }
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
+// The first unit of `text` at or after `from` that is not a blank, or its size: indented lines
+// start with runs of dozens.
+std::size_t SkipBlanks(std::u16string_view text, std::size_t from = 0) {
+  const char16_t* const p = text.data();
+  for (; from + 16 <= text.size(); from += 16)
+    if (const unsigned others = ~simd::AnyOfBits16<u' ', u'\t'>(p + from) & 0xFFFFu)
+      return from + static_cast<std::size_t>(std::countr_zero(others));
+  while (from < text.size() && IsBlank(p[from])) ++from;
+  return from;
+}
+
 std::u16string_view TrimBlanks(std::u16string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  s.remove_prefix(SkipBlanks(s));
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
 }
@@ -454,17 +465,29 @@ LabelledLine SplitLabel(std::u16string_view line) {
 
 // "Title                   Attack": a label, a tab or two or more spaces, and the value, with no
 // colon. Only a known label makes it one, and only in a file with several such lines.
+// The first tab, or space followed by a blank, in `line` from `from` up to `reach`; or `reach`.
+std::size_t FindGap(std::u16string_view line, std::size_t from, std::size_t reach) {
+  const char16_t* const p = line.data();
+  // Each block is looked at with the unit after it, which must be in the line.
+  for (; from + 16 <= reach && from + 16 < line.size(); from += 16) {
+    const unsigned blanks = simd::AnyOfBits16<u' ', u'\t'>(p + from);
+    const unsigned tabs = simd::AnyOfBits16<u'\t'>(p + from);
+    const unsigned nextBlank = (blanks >> 1) | (IsBlank(p[from + 16]) ? 0x8000u : 0u);
+    if (const unsigned gaps = tabs | (blanks & nextBlank))
+      return from + static_cast<std::size_t>(std::countr_zero(gaps));
+  }
+  while (from < reach && p[from] != u'\t' &&
+         !(p[from] == u' ' && from + 1 < line.size() && IsBlank(p[from + 1])))
+    ++from;
+  return from;
+}
+
 LabelledLine SplitSpaced(std::u16string_view line) {
   LabelledLine result;
-  std::size_t start = 0;
-  while (start < line.size() && IsBlank(line[start])) ++start;
+  const std::size_t start = SkipBlanks(line);
   if (start == line.size()) return result;
   // No label is longer than kLongestLabel: the gap after one is looked for no further.
-  const std::size_t reach = std::min(line.size(), start + kLongestLabel + 1);
-  std::size_t gap = start;
-  while (gap < reach && line[gap] != u'\t' &&
-         !(line[gap] == u' ' && gap + 1 < line.size() && IsBlank(line[gap + 1])))
-    ++gap;
+  const std::size_t gap = FindGap(line, start, std::min(line.size(), start + kLongestLabel + 1));
   if (gap == line.size() || gap - start > kLongestLabel) return result;
   const std::u16string_view value = TrimBlanks(line.substr(gap));
   if (value.empty()) return result;
