@@ -52,6 +52,8 @@ bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 // start with runs of dozens.
 std::size_t SkipBlanks(std::u16string_view text, std::size_t from = 0) {
   const char16_t* const p = text.data();
+  // Most text asked about starts with no blank at all.
+  if (from < text.size() && !IsBlank(p[from])) return from;
   for (; from + 16 <= text.size(); from += 16)
     if (const unsigned others = ~simd::AnyOfBits16<u' ', u'\t'>(p + from) & 0xFFFFu)
       return from + static_cast<std::size_t>(std::countr_zero(others));
@@ -73,11 +75,9 @@ std::size_t NextColumn(std::size_t column, char16_t c) {
 
 // The width of the blanks a line starts with, tabs to the next multiple of eight.
 std::size_t Indent(std::u16string_view line) {
+  const std::size_t blanks = SkipBlanks(line);
   std::size_t column = 0;
-  for (const char16_t c : line) {
-    if (!IsBlank(c)) break;
-    column = NextColumn(column, c);
-  }
+  for (std::size_t k = 0; k < blanks; ++k) column = NextColumn(column, line[k]);
   return column;
 }
 
