@@ -13,6 +13,7 @@
 #include <exception>
 #include <new>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "LocalDate.h"
@@ -118,9 +119,9 @@ QString ReplacedCharactersMessage(const QString& target, const std::vector<char3
 // message goes out a piece of whole lines at a time: a file of a million moved lines would
 // otherwise make a copy of them all, and a string for each, before the first is printed.
 void PrintMovedLines(const QString& input, const ReadReport& report, std::u16string_view notes) {
-  constexpr qsizetype kPiece = qsizetype{1} << 16;
+  constexpr std::size_t kPiece = std::size_t{1} << 16;
   const std::size_t count = report.movedLineCount;
-  QString piece =
+  const QString head =
       QCoreApplication::applicationName() + QStringLiteral(": ") +
       (count == 1 ? QStringLiteral("%1: 1 line went into no field and was added at the end "
                                    "of the notes:")
@@ -129,21 +130,24 @@ void PrintMovedLines(const QString& input, const ReadReport& report, std::u16str
                                    "end of the notes:")
                         .arg(Quoted(input))
                         .arg(count));
+  std::u16string piece = head.toStdU16String();
   piece.reserve(kPiece + 64);
+  const auto print = [&piece] {
+    Print(stderr, QString::fromUtf16(piece.data(), static_cast<qsizetype>(piece.size())));
+    piece.clear();
+  };
   ForEachMovedLine(report, notes, [&](std::size_t number, std::u16string_view text) {
     char digits[24];
     const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, number);
-    piece += QLatin1String("\n  line ");
-    piece += QLatin1String(digits, end.ptr);
-    piece += QLatin1String(": ");
-    piece += QStringView(text.data(), static_cast<qsizetype>(text.size()));
-    if (piece.size() >= kPiece) {
-      Print(stderr, piece);
-      piece.resize(0);
-    }
+    piece += u"\n  line ";
+    for (const char* digit = digits; digit != end.ptr; ++digit)
+      piece += static_cast<char16_t>(*digit);
+    piece += u": ";
+    piece += text;
+    if (piece.size() >= kPiece) print();
   });
-  piece += QLatin1Char('\n');
-  Print(stderr, piece);
+  piece += u'\n';
+  print();
 }
 
 // What the file is likely to be missing before release, as the window's preview lists it; a
