@@ -73,13 +73,28 @@ std::size_t NextColumn(std::size_t column, char16_t c) {
   return c == u'\t' ? (column / kTabWidth + 1) * kTabWidth : column + 1;
 }
 
-// The width of the blanks a line starts with, tabs to the next multiple of eight.
-std::size_t Indent(std::u16string_view line) {
-  const std::size_t blanks = SkipBlanks(line);
+// The first `c` in `text`, or its size.
+template <char16_t c>
+std::size_t Find(std::u16string_view text) {
+  const char16_t* const p = text.data();
+  std::size_t at = 0;
+  for (; at + 16 <= text.size(); at += 16)
+    if (const unsigned hits = simd::AnyOfBits16<c>(p + at))
+      return at + static_cast<std::size_t>(std::countr_zero(hits));
+  while (at < text.size() && p[at] != c) ++at;
+  return at;
+}
+
+// The column `text` ends at, tabs to the next multiple of eight.
+std::size_t Width(std::u16string_view text) {
+  if (Find<u'\t'>(text) == text.size()) return text.size();
   std::size_t column = 0;
-  for (std::size_t k = 0; k < blanks; ++k) column = NextColumn(column, line[k]);
+  for (const char16_t c : text) column = NextColumn(column, c);
   return column;
 }
+
+// The width of the blanks a line starts with.
+std::size_t Indent(std::u16string_view line) { return Width(line.substr(0, SkipBlanks(line))); }
 
 // ASCII lower case with runs of blanks as one space and no trailing "?" or ":"; other characters
 // become a character no label holds. Into `out`, whose memory is used again.
@@ -423,26 +438,13 @@ struct LabelledLine {
 
 constexpr std::size_t kLongestLabel = 48;
 
-// The first `c` in `text`, or its size.
-template <char16_t c>
-std::size_t Find(std::u16string_view text) {
-  const char16_t* const p = text.data();
-  std::size_t at = 0;
-  for (; at + 16 <= text.size(); at += 16)
-    if (const unsigned hits = simd::AnyOfBits16<c>(p + at))
-      return at + static_cast<std::size_t>(std::countr_zero(hits));
-  while (at < text.size() && p[at] != c) ++at;
-  return at;
-}
-
 LabelledLine SplitLabel(std::u16string_view line) {
   LabelledLine result;
   // A colon further on than this ends no label, however wide its blanks.
   const std::size_t reach = std::min(line.size(), kLongestLabel + 18);
   const std::size_t colon = Find<u':'>(line.substr(0, reach));
   if (colon == reach) return result;
-  std::size_t column = 0;
-  for (std::size_t k = 0; k < colon; ++k) column = NextColumn(column, line[k]);
+  const std::size_t column = Width(line.substr(0, colon));
   std::u16string_view label = TrimBlanks(line.substr(0, colon));
   // Decoration before the label: "*Title :SHOGUN", "- Author: Kit", "> Build time: a week".
   if (const std::size_t bare = label.find_first_not_of(u"*->\t ");
@@ -491,9 +493,8 @@ LabelledLine SplitSpaced(std::u16string_view line) {
   if (gap == line.size() || gap - start > kLongestLabel) return result;
   const std::u16string_view value = TrimBlanks(line.substr(gap));
   if (value.empty()) return result;
-  std::size_t column = 0;
-  for (std::size_t i = 0; i < line.size() && line.data() + i != value.data(); ++i)
-    column = NextColumn(column, line[i]);
+  const std::size_t column =
+      Width(line.substr(0, static_cast<std::size_t>(value.data() - line.data())));
   result.isLabel = true;
   result.label = line.substr(start, gap - start);
   result.value = value;
