@@ -93,9 +93,6 @@ std::size_t Width(std::u16string_view text) {
   return column;
 }
 
-// The width of the blanks a line starts with.
-std::size_t Indent(std::u16string_view line) { return Width(line.substr(0, SkipBlanks(line))); }
-
 // ASCII lower case with runs of blanks as one space and no trailing "?" or ":"; other characters
 // become a character no label holds. Into `out`, whose memory is used again.
 void Normalise(std::u16string_view label, std::string& out) {
@@ -642,6 +639,8 @@ class TemplateReader {
       return;
     }
     const std::u16string_view trimmed = TrimBlanks(line);
+    // The width of the blanks the line starts with, which every test of its place below asks for.
+    indent_ = Width(line.substr(0, static_cast<std::size_t>(trimmed.data() - line.data())));
     std::u16string_view heading;
     const bool isHeading = Heading(trimmed, heading);
     if (section_ == Section::Notes || section_ == Section::Legal) {
@@ -666,7 +665,7 @@ class TemplateReader {
     }
     // A line indented past the colon carries on the value whatever it holds, a rule under its
     // first line included; only a line at the margin ends it.
-    if (current_.target.kind != TargetKind::None && Indent(line) > current_.colonColumn) {
+    if (current_.target.kind != TargetKind::None && indent_ > current_.colonColumn) {
       Continue(line, trimmed, blanks);
       return;
     }
@@ -684,7 +683,7 @@ class TemplateReader {
       current_ = {};
       bool known = false;
       StartSection(HeadingSection(heading, known));
-      if (known || OpenHeading(heading, Indent(line))) return;
+      if (known || OpenHeading(heading, indent_)) return;
       if (markdown_) {
         // A Markdown readme's first heading is its name; the others keep their text alone.
         if (freeForm_ && info_.Title.empty() && report_.movedLineCount == 0)
@@ -740,7 +739,7 @@ class TemplateReader {
   // Whether a line stands under the heading or lone label that opened the current value.
   bool UnderBlock(std::u16string_view line, std::u16string_view trimmed, std::size_t blanks,
                   bool isHeading) const {
-    if (Indent(line) > current_.indent) return true;
+    if (indent_ > current_.indent) return true;
     if (isHeading || IsRule(trimmed) || IsFooter(trimmed)) return false;
     if (blanks > 0 && current_.holdsLines) return false;
     if (current_.opened == Opened::LabelAlone && StripBullet(trimmed).size() == trimmed.size())
@@ -772,11 +771,11 @@ class TemplateReader {
     // A line indented past the bullet above it, with none of its own, carries that entry on:
     // "- Makkon, for the textures that" / "  are used everywhere".
     if (!bulleted && blanks == 0 && current_.bulletIndent != kNoBullet &&
-        Indent(line) > current_.bulletIndent && !list.empty() && !IsRule(trimmed)) {
+        indent_ > current_.bulletIndent && !list.empty() && !IsRule(trimmed)) {
       list.back().append(u" ").append(entry);
       return;
     }
-    current_.bulletIndent = bulleted ? Indent(line) : kNoBullet;
+    current_.bulletIndent = bulleted ? indent_ : kNoBullet;
     Continue(line, entry, blanks);
   }
 
@@ -816,7 +815,7 @@ class TemplateReader {
     const std::u16string_view value = labelled.value;
     // A label with nothing after its colon heads the lines under it.
     current_ = {target, labelled.colonColumn, value.empty() ? Opened::LabelAlone : Opened::Label,
-                false, Indent(line)};
+                false, indent_};
     switch (target.kind) {
       case TargetKind::Date:
         // The author's own date has no field: the form's date is the compile's. Only a file the
@@ -1091,6 +1090,7 @@ class TemplateReader {
   bool programFooter_ = false;
   bool spacedLabels_ = false;
   std::size_t lineNumber_ = 0;
+  std::size_t indent_ = 0;  // of the line being read
   // The first line that is neither empty, a rule nor a heading: a free-form readme's name.
   std::size_t firstTextLine_ = 0;
   bool freeForm_ = false;
