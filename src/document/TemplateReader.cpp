@@ -410,22 +410,6 @@ bool IsFooter(std::u16string_view trimmed) {
          std::equal(kFooterLineStart.begin(), kFooterLineStart.end(), trimmed.begin());
 }
 
-// The program wrote the file, though it has been edited since: a line starts with the footer.
-bool HoldsFooterLine(std::u16string_view text) {
-  static_assert(kFooterLineStart.front() == 'G');
-  const auto footerAt = [text](std::size_t at) {
-    return (at == 0 || text[at - 1] == u'\n' || text[at - 1] == u'\r') && IsFooter(text.substr(at));
-  };
-  const char16_t* const p = text.data();
-  std::size_t at = 0;
-  for (; at + 16 <= text.size(); at += 16)
-    for (unsigned hits = simd::AnyOfBits16<u'G'>(p + at); hits != 0; hits &= hits - 1)
-      if (footerAt(at + static_cast<std::size_t>(std::countr_zero(hits)))) return true;
-  for (; at < text.size(); ++at)
-    if (p[at] == u'G' && footerAt(at)) return true;
-  return false;
-}
-
 struct LabelledLine {
   bool isLabel = false;
   std::u16string_view label;  // trimmed; empty on a continuation line such as "      : more"
@@ -542,6 +526,8 @@ struct Shape {
   bool spacedLabels = false;
   // It has a "Title" label, with or without a colon, or heading: a template, not free text.
   bool titleLabel = false;
+  // The program wrote it, though it has been edited since: a line starts with the footer.
+  bool programFooter = false;
 };
 
 Shape SurveyShape(std::u16string_view text) {
@@ -549,6 +535,7 @@ Shape SurveyShape(std::u16string_view text) {
   std::size_t spaced = 0;
   bool spacedTitle = false;
   ForEachLine(text, [&](std::u16string_view line) {
+    shape.programFooter = shape.programFooter || IsFooter(line);
     const LabelledLine labelled = SplitLabel(line);
     if (IsKnownLabel(labelled)) {
       shape.titleLabel = shape.titleLabel || IsTitle(labelled);
@@ -604,8 +591,8 @@ class TemplateReader {
   void Read(Text&& owned) {
     text_ = std::move(owned);
     const std::u16string_view text = text_;
-    programFooter_ = HoldsFooterLine(text);
     const Shape shape = SurveyShape(text);
+    programFooter_ = shape.programFooter;
     spacedLabels_ = shape.spacedLabels;
     freeForm_ = !shape.titleLabel;
     ForEachLine(text, [this](std::u16string_view line) {
