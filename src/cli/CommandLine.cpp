@@ -7,11 +7,13 @@
 #include <QString>
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <new>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "LocalDate.h"
@@ -113,24 +115,39 @@ QString ReplacedCharactersMessage(const QString& target, const std::vector<char3
          ReplacedCharacterLines(replaced, QStringLiteral("  "));
 }
 
-// Every moved line with its line number, so that a script's log says where each one was.
-QString MovedLinesMessage(const QString& input, const ReadReport& report,
-                          std::u16string_view notes) {
+// Every moved line with its line number, so that a script's log says where each one was. The
+// message goes out a piece of whole lines at a time: a file of a million moved lines would
+// otherwise make a copy of them all, and a string for each, before the first is printed.
+void PrintMovedLines(const QString& input, const ReadReport& report, std::u16string_view notes) {
+  constexpr std::size_t kPiece = std::size_t{1} << 16;
   const std::size_t count = report.movedLineCount;
-  QString message = count == 1 ? QStringLiteral(
-                                     "%1: 1 line went into no field and was added at the end "
-                                     "of the notes:")
-                                     .arg(Quoted(input))
-                               : QStringLiteral(
-                                     "%1: %2 lines went into no field and were added at the "
-                                     "end of the notes:")
-                                     .arg(Quoted(input))
-                                     .arg(count);
+  const QString head =
+      QCoreApplication::applicationName() + QStringLiteral(": ") +
+      (count == 1 ? QStringLiteral("%1: 1 line went into no field and was added at the end "
+                                   "of the notes:")
+                        .arg(Quoted(input))
+                  : QStringLiteral("%1: %2 lines went into no field and were added at the "
+                                   "end of the notes:")
+                        .arg(Quoted(input))
+                        .arg(count));
+  std::u16string piece = head.toStdU16String();
+  piece.reserve(kPiece + 64);
+  const auto print = [&piece] {
+    Print(stderr, QString::fromUtf16(piece.data(), static_cast<qsizetype>(piece.size())));
+    piece.clear();
+  };
   ForEachMovedLine(report, notes, [&](std::size_t number, std::u16string_view text) {
-    message += QStringLiteral("\n  line %1: ").arg(number) +
-               QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, number);
+    piece += u"\n  line ";
+    for (const char* digit = digits; digit != end.ptr; ++digit)
+      piece += static_cast<char16_t>(*digit);
+    piece += u": ";
+    piece += text;
+    if (piece.size() >= kPiece) print();
   });
-  return message;
+  piece += u'\n';
+  print();
 }
 
 // What the file is likely to be missing before release, as the window's preview lists it; a
@@ -207,8 +224,7 @@ int Compile(const QString& input, const std::optional<QString>& output, TextEnco
     PrintError(read.message);
     return kFileFailure;
   }
-  if (read.report.movedLineCount > 0)
-    PrintError(MovedLinesMessage(input, read.report, read.info.Notes));
+  if (read.report.movedLineCount > 0) PrintMovedLines(input, read.report, read.info.Notes);
 
   return output ? WriteFile(*output, read.info, *date, encoding)
                 : WriteStandardOutput(read.info, *date, encoding);

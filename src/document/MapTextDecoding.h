@@ -81,6 +81,9 @@ class Decoder {
   }
   Text operator()(std::string_view bytes) const {
     Text text;
+    // Each byte takes a code unit at most; a big file's text on huge pages, as in Join.
+    text.reserve(bytes.size());
+    AdviseHugePages(text.data(), bytes.size() * sizeof(char16_t));
     Append(text, bytes);
     return text;
   }

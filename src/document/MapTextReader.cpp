@@ -6,8 +6,10 @@
 
 #include "MapTextDecoding.h"
 #include "ProgramLayoutReader.h"
+#include "Simd.h"
 #include "TemplateReader.h"
 
+#include <bit>
 #include <string>
 #include <utility>
 
@@ -87,6 +89,19 @@ std::size_t MovedLineNumbers::Take(std::size_t& at) const {
     if ((byte & 0x80u) == 0) break;
   }
   return value;
+}
+
+std::size_t FindLineBreak(std::u16string_view text, std::size_t from) {
+  const char16_t* const p = text.data();
+  const std::size_t n = text.size();
+  for (; from + 16 < n; from += 16)
+    for (unsigned hits = simd::AnyOfBits16<u'\r'>(p + from); hits != 0; hits &= hits - 1) {
+      const std::size_t at = from + static_cast<std::size_t>(std::countr_zero(hits));
+      if (p[at + 1] == u'\n') return at;
+    }
+  for (; from + 1 < n; ++from)
+    if (p[from] == u'\r' && p[from + 1] == u'\n') return from;
+  return n;
 }
 
 ReadResult ReadMapText(std::string_view bytes, bool markdown) {

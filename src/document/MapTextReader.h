@@ -104,6 +104,9 @@ ReadResult ReadMapText(std::string_view bytes, bool markdown = false);
 // so the file's bytes, its text and the form are never all held at once.
 ReadResult ReadOwnedMapText(std::string&& bytes, bool markdown = false);
 
+// Where the first CR LF in `text` at or after `from` starts, or the size of `text`.
+std::size_t FindLineBreak(std::u16string_view text, std::size_t from);
+
 // Calls `line(number, text)` for every line the read moved to the notes, in order, with its line
 // number in the file; `notes` are the notes of the form that read gave.
 template <class Line>
@@ -111,7 +114,7 @@ void ForEachMovedLine(const ReadReport& report, std::u16string_view notes, const
   std::size_t at = std::min(report.movedLinesStart, notes.size());
   report.allMovedLineNumbers.ForEach([&](std::size_t number) {
     // A moved line holds no line break, so the next CR LF ends it.
-    const std::size_t end = std::min(notes.find(u"\r\n", at), notes.size());
+    const std::size_t end = FindLineBreak(notes, at);
     line(number, notes.substr(at, end - at));
     at = std::min(end + 2, notes.size());
   });

@@ -1,6 +1,9 @@
 #include "MarkdownText.h"
 
+#include <bit>
 #include <cstddef>
+
+#include "Simd.h"
 
 namespace quillory::reading {
 
@@ -51,20 +54,46 @@ bool IsEmphasis(std::u16string_view text, std::size_t at, std::size_t length) {
 
 bool LooksLikeMarkdown(std::u16string_view text) {
   bool heading = false, strong = false, link = false, breakTag = false, fence = false;
-  for (std::size_t at = 0; at < text.size(); ++at) {
+  const auto look = [&](std::size_t at) {
     const bool lineStart = at == 0 || text[at - 1] == u'\n' || text[at - 1] == u'\r';
     std::size_t length = 0;
-    if (lineStart && text.substr(at).starts_with(u"```")) fence = true;
-    if (lineStart && text[at] == u'#') {
-      std::size_t hashes = at;
-      while (hashes < text.size() && text[hashes] == u'#') ++hashes;
-      heading = heading || (hashes - at <= 6 && hashes < text.size() && text[hashes] == u' ');
+    switch (text[at]) {
+      case u'`':
+        fence = fence || (lineStart && text.substr(at).starts_with(u"```"));
+        break;
+      case u'#':
+        if (lineStart) {
+          std::size_t hashes = at;
+          while (hashes < text.size() && text[hashes] == u'#') ++hashes;
+          heading = heading || (hashes - at <= 6 && hashes < text.size() && text[hashes] == u' ');
+        }
+        break;
+      case u'*':
+        strong = strong || text.substr(at).starts_with(u"**");
+        break;
+      case u']':
+        link = link || text.substr(at).starts_with(u"](");
+        break;
+      case u'<':
+        breakTag = breakTag || IsBreakTag(text, at, length);
+        break;
+      default:
+        break;
     }
-    if (text.substr(at).starts_with(u"**")) strong = true;
-    if (text.substr(at).starts_with(u"](")) link = true;
-    if (text[at] == u'<' && IsBreakTag(text, at, length)) breakTag = true;
+  };
+  const auto plain = [&] { return heading + strong + link + breakTag + fence >= 2; };
+  // Only these characters start any of the markup, and most text holds few of them: a block of
+  // sixteen without one is passed over whole.
+  const char16_t* const p = text.data();
+  std::size_t at = 0;
+  for (; at + 16 <= text.size(); at += 16) {
+    for (unsigned hits = simd::AnyOfBits16<u'`', u'#', u'*', u']', u'<'>(p + at); hits != 0;
+         hits &= hits - 1)
+      look(at + static_cast<std::size_t>(std::countr_zero(hits)));
+    if (plain()) return true;
   }
-  return heading + strong + link + breakTag + fence >= 2;
+  for (; at < text.size(); ++at) look(at);
+  return plain();
 }
 
 namespace {

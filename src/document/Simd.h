@@ -148,4 +148,26 @@ inline unsigned EqualBits16(const char* in, char c) {
 #endif
 }
 
+// A bit for each of the 16 UTF-16 units at `in` that is one of `kChars`, the first unit the
+// lowest bit: where a search for a few characters has to look closer, found a block at a time.
+template <char16_t... kChars>
+inline unsigned AnyOfBits16(const char16_t* in) {
+  static_assert(sizeof...(kChars) > 0);
+#if defined(QUILLORY_SIMD_SSE2)
+  const auto hits = [](const char16_t* units) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+    __m128i any = _mm_setzero_si128();
+    ((any = _mm_or_si128(any, _mm_cmpeq_epi16(block, _mm_set1_epi16(static_cast<short>(kChars))))),
+     ...);
+    return any;
+  };
+  // Each unit's mask is 0 or -1, which packs to the byte 0 or -1 without saturating.
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(hits(in), hits(in + 8))));
+#else
+  unsigned bits = 0;
+  for (unsigned k = 0; k < 16; ++k) bits |= static_cast<unsigned>(((in[k] == kChars) || ...)) << k;
+  return bits;
+#endif
+}
+
 }  // namespace quillory::simd

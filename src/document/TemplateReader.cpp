@@ -1,6 +1,7 @@
 #include "TemplateReader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -10,9 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "LargeBuffer.h"
 #include "MapTextDecoding.h"
 #include "MapTextLayout.h"
 #include "MarkdownText.h"
+#include "Simd.h"
 
 namespace quillory::reading {
 
@@ -45,8 +48,21 @@ constexpr Target Special(TargetKind kind) { return {kind}; }
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
+// The first unit of `text` at or after `from` that is not a blank, or its size: indented lines
+// start with runs of dozens.
+std::size_t SkipBlanks(std::u16string_view text, std::size_t from = 0) {
+  const char16_t* const p = text.data();
+  // Most text asked about starts with no blank at all.
+  if (from < text.size() && !IsBlank(p[from])) return from;
+  for (; from + 16 <= text.size(); from += 16)
+    if (const unsigned others = ~simd::AnyOfBits16<u' ', u'\t'>(p + from) & 0xFFFFu)
+      return from + static_cast<std::size_t>(std::countr_zero(others));
+  while (from < text.size() && IsBlank(p[from])) ++from;
+  return from;
+}
+
 std::u16string_view TrimBlanks(std::u16string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  s.remove_prefix(SkipBlanks(s));
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
 }
@@ -57,21 +73,30 @@ std::size_t NextColumn(std::size_t column, char16_t c) {
   return c == u'\t' ? (column / kTabWidth + 1) * kTabWidth : column + 1;
 }
 
-// The width of the blanks a line starts with, tabs to the next multiple of eight.
-std::size_t Indent(std::u16string_view line) {
+// The first `c` in `text`, or its size.
+template <char16_t c>
+std::size_t Find(std::u16string_view text) {
+  const char16_t* const p = text.data();
+  std::size_t at = 0;
+  for (; at + 16 <= text.size(); at += 16)
+    if (const unsigned hits = simd::AnyOfBits16<c>(p + at))
+      return at + static_cast<std::size_t>(std::countr_zero(hits));
+  while (at < text.size() && p[at] != c) ++at;
+  return at;
+}
+
+// The column `text` ends at, tabs to the next multiple of eight.
+std::size_t Width(std::u16string_view text) {
+  if (Find<u'\t'>(text) == text.size()) return text.size();
   std::size_t column = 0;
-  for (const char16_t c : line) {
-    if (!IsBlank(c)) break;
-    column = NextColumn(column, c);
-  }
+  for (const char16_t c : text) column = NextColumn(column, c);
   return column;
 }
 
 // ASCII lower case with runs of blanks as one space and no trailing "?" or ":"; other characters
-// become a character no label holds.
-std::string Normalised(std::u16string_view label) {
-  std::string out;
-  out.reserve(label.size());
+// become a character no label holds. Into `out`, whose memory is used again.
+void Normalise(std::u16string_view label, std::string& out) {
+  out.clear();
   for (const char16_t c : label) {
     if (IsBlank(c)) {
       if (!out.empty() && out.back() != ' ') out += ' ';
@@ -83,6 +108,12 @@ std::string Normalised(std::u16string_view label) {
   }
   while (!out.empty() && (out.back() == ' ' || out.back() == '?' || out.back() == ':'))
     out.pop_back();
+}
+
+std::string Normalised(std::u16string_view label) {
+  std::string out;
+  out.reserve(label.size());
+  Normalise(label, out);
   return out;
 }
 
@@ -135,6 +166,7 @@ struct NamedTarget {
 // The labels the program writes itself, taken from the layout, and those the template reader
 // knows besides.
 struct KnownLabels {
+  // Sorted by name; where two share a name, the first given comes first and wins.
   std::vector<NamedTarget> exact;
   // Labels followed by a player count, longest first where one starts another ("cooperative"
   // before "coop").
@@ -219,6 +251,8 @@ const KnownLabels& TheKnownLabels() {
         {"date finished", Special(TargetKind::Date)},
     };
     for (const auto& [name, target] : synonyms) known.exact.push_back({std::string(name), target});
+    std::stable_sort(known.exact.begin(), known.exact.end(),
+                     [](const NamedTarget& a, const NamedTarget& b) { return a.name < b.name; });
     // Longest first, so that "coop starts" is not taken for "coop" and a count.
     for (const std::string_view name : {"co-op starts", "coop starts"})
       known.counted.push_back({std::string(name), TextField(&MapInfo::Cooperative)});
@@ -250,15 +284,21 @@ Target LabelTarget(std::u16string_view label, std::size_t& countFrom,
                    Section section = Section::Fields) {
   countFrom = label.size();
   const KnownLabels& known = TheKnownLabels();
-  const std::string name = Normalised(label);
+  // Asked for at every labelled line: the name's memory is kept from one call to the next.
+  thread_local std::string normalised;
+  Normalise(label, normalised);
+  const std::string_view name = normalised;
   if (section == Section::Included) {
     if (name == "sounds" || name == "sound") return TextField(&MapInfo::NewSounds);
     if (name == "graphics" || name == "textures") return TextField(&MapInfo::NewGraphics);
   }
-  for (const auto& [text, target] : known.exact)
-    if (name == text) return target;
+  if (const auto found = std::lower_bound(
+          known.exact.begin(), known.exact.end(), name,
+          [](const NamedTarget& named, std::string_view key) { return named.name < key; });
+      found != known.exact.end() && found->name == name)
+    return found->target;
   for (const auto& [word, target] : known.counted)
-    if (name.starts_with(word) && IsPlayerCount(std::string_view(name).substr(word.size()))) {
+    if (name.starts_with(word) && IsPlayerCount(name.substr(word.size()))) {
       // The word holds no blanks, so it takes as many characters in the label as in its name.
       countFrom = word.size();
       return target;
@@ -295,6 +335,18 @@ bool StarHeading(std::u16string_view trimmed, std::u16string_view& inner) {
 // "--- Known bugs ---", "=== Credits ===", "[Credits]", "## Credits" or the star style: the
 // heading's text, or nothing.
 bool Heading(std::u16string_view trimmed, std::u16string_view& inner) {
+  // Every kind starts with one of these; most lines start with none.
+  if (trimmed.empty()) return false;
+  switch (trimmed.front()) {
+    case u'*':
+    case u'-':
+    case u'=':
+    case u'[':
+    case u'#':
+      break;
+    default:
+      return false;
+  }
   if (StarHeading(trimmed, inner)) return true;
   auto between = [&](std::u16string_view text) {
     inner = TrimBlanks(text);
@@ -358,15 +410,6 @@ bool IsFooter(std::u16string_view trimmed) {
          std::equal(kFooterLineStart.begin(), kFooterLineStart.end(), trimmed.begin());
 }
 
-// The program wrote the file, though it has been edited since: a line starts with the footer.
-bool HoldsFooterLine(std::u16string_view text) {
-  const std::u16string wide(kFooterLineStart.begin(), kFooterLineStart.end());
-  for (std::size_t at = text.find(wide); at != std::u16string_view::npos;
-       at = text.find(wide, at + 1))
-    if (at == 0 || text[at - 1] == u'\n' || text[at - 1] == u'\r') return true;
-  return false;
-}
-
 struct LabelledLine {
   bool isLabel = false;
   std::u16string_view label;  // trimmed; empty on a continuation line such as "      : more"
@@ -378,13 +421,11 @@ constexpr std::size_t kLongestLabel = 48;
 
 LabelledLine SplitLabel(std::u16string_view line) {
   LabelledLine result;
-  std::size_t colon = 0;
-  std::size_t column = 0;
-  for (; colon < line.size() && line[colon] != u':'; ++colon) {
-    if (colon > kLongestLabel + 16) return result;
-    column = NextColumn(column, line[colon]);
-  }
-  if (colon == line.size()) return result;
+  // A colon further on than this ends no label, however wide its blanks.
+  const std::size_t reach = std::min(line.size(), kLongestLabel + 18);
+  const std::size_t colon = Find<u':'>(line.substr(0, reach));
+  if (colon == reach) return result;
+  const std::size_t column = Width(line.substr(0, colon));
   std::u16string_view label = TrimBlanks(line.substr(0, colon));
   // Decoration before the label: "*Title :SHOGUN", "- Author: Kit", "> Build time: a week".
   if (const std::size_t bare = label.find_first_not_of(u"*->\t ");
@@ -407,20 +448,34 @@ LabelledLine SplitLabel(std::u16string_view line) {
 
 // "Title                   Attack": a label, a tab or two or more spaces, and the value, with no
 // colon. Only a known label makes it one, and only in a file with several such lines.
+// The first tab, or space followed by a blank, in `line` from `from` up to `reach`; or `reach`.
+std::size_t FindGap(std::u16string_view line, std::size_t from, std::size_t reach) {
+  const char16_t* const p = line.data();
+  // Each block is looked at with the unit after it, which must be in the line.
+  for (; from + 16 <= reach && from + 16 < line.size(); from += 16) {
+    const unsigned blanks = simd::AnyOfBits16<u' ', u'\t'>(p + from);
+    const unsigned tabs = simd::AnyOfBits16<u'\t'>(p + from);
+    const unsigned nextBlank = (blanks >> 1) | (IsBlank(p[from + 16]) ? 0x8000u : 0u);
+    if (const unsigned gaps = tabs | (blanks & nextBlank))
+      return from + static_cast<std::size_t>(std::countr_zero(gaps));
+  }
+  while (from < reach && p[from] != u'\t' &&
+         !(p[from] == u' ' && from + 1 < line.size() && IsBlank(p[from + 1])))
+    ++from;
+  return from;
+}
+
 LabelledLine SplitSpaced(std::u16string_view line) {
   LabelledLine result;
-  const std::size_t start = line.find_first_not_of(u" \t");
-  if (start == std::u16string_view::npos) return result;
-  std::size_t gap = start;
-  while (gap < line.size() && line[gap] != u'\t' &&
-         !(line[gap] == u' ' && gap + 1 < line.size() && IsBlank(line[gap + 1])))
-    ++gap;
+  const std::size_t start = SkipBlanks(line);
+  if (start == line.size()) return result;
+  // No label is longer than kLongestLabel: the gap after one is looked for no further.
+  const std::size_t gap = FindGap(line, start, std::min(line.size(), start + kLongestLabel + 1));
   if (gap == line.size() || gap - start > kLongestLabel) return result;
   const std::u16string_view value = TrimBlanks(line.substr(gap));
   if (value.empty()) return result;
-  std::size_t column = 0;
-  for (std::size_t i = 0; i < line.size() && line.data() + i != value.data(); ++i)
-    column = NextColumn(column, line[i]);
+  const std::size_t column =
+      Width(line.substr(0, static_cast<std::size_t>(value.data() - line.data())));
   result.isLabel = true;
   result.label = line.substr(start, gap - start);
   result.value = value;
@@ -436,9 +491,14 @@ void ForEachLine(std::u16string_view text, const Line& line) {
   const char16_t* const p = text.data();
   const std::size_t n = text.size();
   while (start < n) {
-    // A plain loop: the set form of the search looks each character up in the set with a call.
     std::size_t end = start;
-    while (end < n && p[end] != u'\r' && p[end] != u'\n') ++end;
+    for (; end + 16 <= n; end += 16)
+      if (const unsigned hits = simd::AnyOfBits16<u'\r', u'\n'>(p + end)) {
+        end += static_cast<std::size_t>(std::countr_zero(hits));
+        break;
+      }
+    if (end + 16 > n)
+      while (end < n && p[end] != u'\r' && p[end] != u'\n') ++end;
     if (end == n) {
       line(text.substr(start));
       return;
@@ -466,6 +526,8 @@ struct Shape {
   bool spacedLabels = false;
   // It has a "Title" label, with or without a colon, or heading: a template, not free text.
   bool titleLabel = false;
+  // The program wrote it, though it has been edited since: a line starts with the footer.
+  bool programFooter = false;
 };
 
 Shape SurveyShape(std::u16string_view text) {
@@ -473,6 +535,7 @@ Shape SurveyShape(std::u16string_view text) {
   std::size_t spaced = 0;
   bool spacedTitle = false;
   ForEachLine(text, [&](std::u16string_view line) {
+    shape.programFooter = shape.programFooter || IsFooter(line);
     const LabelledLine labelled = SplitLabel(line);
     if (IsKnownLabel(labelled)) {
       shape.titleLabel = shape.titleLabel || IsTitle(labelled);
@@ -489,6 +552,34 @@ Shape SurveyShape(std::u16string_view text) {
   return shape;
 }
 
+// Below this many code units a value grows as any string does.
+constexpr std::size_t kLargeValue = std::size_t{1} << 20;
+
+// Makes room in `value` for `more` code units. A value of many megabytes (a long description, the
+// notes of a long readme) that must grow is copied to memory twice its size that is advised for
+// huge pages before it is first written: touching each small page the first time costs more than
+// the copy.
+void Reserve(Text& value, std::size_t more) {
+  const std::size_t size = value.size() + more;
+  if (size <= value.capacity() || value.capacity() < kLargeValue) return;
+  Text grown;
+  grown.reserve(std::max(size, 2 * value.capacity()));
+  AdviseHugePages(grown.data(), grown.capacity() * sizeof(char16_t));
+  grown.assign(value);
+  value.swap(grown);
+}
+
+void AppendLarge(Text& value, std::u16string_view more) {
+  Reserve(value, more.size());
+  value += more;
+}
+
+// `count` CR LF pairs.
+void AppendBreaks(Text& value, std::size_t count) {
+  Reserve(value, count * kBreak.size());
+  for (std::size_t i = 0; i < count; ++i) value += kBreak;
+}
+
 class TemplateReader {
  public:
   TemplateReader(ReadResult& result, bool markdown)
@@ -500,8 +591,8 @@ class TemplateReader {
   void Read(Text&& owned) {
     text_ = std::move(owned);
     const std::u16string_view text = text_;
-    programFooter_ = HoldsFooterLine(text);
     const Shape shape = SurveyShape(text);
+    programFooter_ = shape.programFooter;
     spacedLabels_ = shape.spacedLabels;
     freeForm_ = !shape.titleLabel;
     ForEachLine(text, [this](std::u16string_view line) {
@@ -535,6 +626,8 @@ class TemplateReader {
       return;
     }
     const std::u16string_view trimmed = TrimBlanks(line);
+    // The width of the blanks the line starts with, which every test of its place below asks for.
+    indent_ = Width(line.substr(0, static_cast<std::size_t>(trimmed.data() - line.data())));
     std::u16string_view heading;
     const bool isHeading = Heading(trimmed, heading);
     if (section_ == Section::Notes || section_ == Section::Legal) {
@@ -559,7 +652,7 @@ class TemplateReader {
     }
     // A line indented past the colon carries on the value whatever it holds, a rule under its
     // first line included; only a line at the margin ends it.
-    if (current_.target.kind != TargetKind::None && Indent(line) > current_.colonColumn) {
+    if (current_.target.kind != TargetKind::None && indent_ > current_.colonColumn) {
       Continue(line, trimmed, blanks);
       return;
     }
@@ -577,7 +670,7 @@ class TemplateReader {
       current_ = {};
       bool known = false;
       StartSection(HeadingSection(heading, known));
-      if (known || OpenHeading(heading, Indent(line))) return;
+      if (known || OpenHeading(heading, indent_)) return;
       if (markdown_) {
         // A Markdown readme's first heading is its name; the others keep their text alone.
         if (freeForm_ && info_.Title.empty() && report_.movedLineCount == 0)
@@ -633,7 +726,7 @@ class TemplateReader {
   // Whether a line stands under the heading or lone label that opened the current value.
   bool UnderBlock(std::u16string_view line, std::u16string_view trimmed, std::size_t blanks,
                   bool isHeading) const {
-    if (Indent(line) > current_.indent) return true;
+    if (indent_ > current_.indent) return true;
     if (isHeading || IsRule(trimmed) || IsFooter(trimmed)) return false;
     if (blanks > 0 && current_.holdsLines) return false;
     if (current_.opened == Opened::LabelAlone && StripBullet(trimmed).size() == trimmed.size())
@@ -665,11 +758,11 @@ class TemplateReader {
     // A line indented past the bullet above it, with none of its own, carries that entry on:
     // "- Makkon, for the textures that" / "  are used everywhere".
     if (!bulleted && blanks == 0 && current_.bulletIndent != kNoBullet &&
-        Indent(line) > current_.bulletIndent && !list.empty() && !IsRule(trimmed)) {
+        indent_ > current_.bulletIndent && !list.empty() && !IsRule(trimmed)) {
       list.back().append(u" ").append(entry);
       return;
     }
-    current_.bulletIndent = bulleted ? Indent(line) : kNoBullet;
+    current_.bulletIndent = bulleted ? indent_ : kNoBullet;
     Continue(line, entry, blanks);
   }
 
@@ -698,10 +791,9 @@ class TemplateReader {
       if (!freeText_->empty()) ++freeBlankLines_;
       return;
     }
-    if (!freeText_->empty())
-      for (std::size_t i = 0; i <= freeBlankLines_; ++i) *freeText_ += kBreak;
+    if (!freeText_->empty()) AppendBreaks(*freeText_, freeBlankLines_ + 1);
     freeBlankLines_ = 0;
-    *freeText_ += line;
+    AppendLarge(*freeText_, line);
   }
 
   // `count` is the player count the label carries ("2-4 Player"), or nothing.
@@ -710,7 +802,7 @@ class TemplateReader {
     const std::u16string_view value = labelled.value;
     // A label with nothing after its colon heads the lines under it.
     current_ = {target, labelled.colonColumn, value.empty() ? Opened::LabelAlone : Opened::Label,
-                false, Indent(line)};
+                false, indent_};
     switch (target.kind) {
       case TargetKind::Date:
         // The author's own date has no field: the form's date is the compile's. Only a file the
@@ -810,18 +902,16 @@ class TemplateReader {
   // The description's lines, with the empty lines between them kept as empty lines.
   void AddDescriptionLine(std::u16string_view value, std::size_t blanks) {
     if (descriptionLines_ == 0 && value.empty()) return;
-    if (descriptionLines_ > 0)
-      for (std::size_t i = 0; i <= blanks; ++i) info_.Description += kBreak;
-    info_.Description += value;
+    if (descriptionLines_ > 0) AppendBreaks(info_.Description, blanks + 1);
+    AppendLarge(info_.Description, value);
     ++descriptionLines_;
   }
 
   // A line of a multi-line value, after the empty lines that stood before it in the value.
   static void AddTextLine(Text& text, std::u16string_view value, std::size_t blanks = 0) {
     if (value.empty()) return;
-    if (!text.empty())
-      for (std::size_t i = 0; i <= blanks; ++i) text += kBreak;
-    text += value;
+    if (!text.empty()) AppendBreaks(text, blanks + 1);
+    AppendLarge(text, value);
   }
 
   void OtherMap(std::u16string_view trimmed) {
@@ -948,7 +1038,13 @@ class TemplateReader {
       moved = std::move(text_);
     }
     // Much room left over (by lines that went into fields) is given back.
-    if (moved.capacity() > 2 * moved.size() + 4096) moved.shrink_to_fit();
+    if (moved.capacity() > 2 * moved.size() + 4096) {
+      Text fitted;
+      fitted.reserve(moved.size());
+      AdviseHugePages(fitted.data(), fitted.capacity() * sizeof(char16_t));
+      fitted.assign(moved);
+      moved.swap(fitted);
+    }
     report_.movedLinesStart = 0;
     if (report_.movedLineCount == 0) {
       info_.Notes = std::move(notes_);
@@ -981,6 +1077,7 @@ class TemplateReader {
   bool programFooter_ = false;
   bool spacedLabels_ = false;
   std::size_t lineNumber_ = 0;
+  std::size_t indent_ = 0;  // of the line being read
   // The first line that is neither empty, a rule nor a heading: a free-form readme's name.
   std::size_t firstTextLine_ = 0;
   bool freeForm_ = false;

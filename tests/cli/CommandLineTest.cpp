@@ -217,6 +217,25 @@ TEST_F(CommandLine, ListsReplacedCharactersAndLinesMovedToTheNotes) {
   }
 }
 
+// Thousands of moved lines, more than the message prints at once: each is listed once, in order,
+// whole, on a line of its own.
+TEST_F(CommandLine, ListsEveryMovedLineOfALongTemplate) {
+  constexpr int kLines = 6000;
+  std::string input = "Title : Many\r\n";
+  std::string expected = "quillory: \"many.txt\": " + std::to_string(kLines) +
+                         " lines went into no field and were added at the end of the notes:";
+  for (int k = 0; k < kLines; ++k) {
+    const std::string line = "stray line number " + std::to_string(k) + " caf\xC3\xA9";
+    input += line + "\r\n";
+    expected += "\n  line " + std::to_string(k + 2) + ": " + line;
+  }
+  Put("many.txt", input);
+  const Outcome run = Quillory({"--compile", "many.txt", "--output", "out.txt"}, kEpoch);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(run.err.startsWith(QByteArray::fromStdString(expected + "\n")))
+      << run.err.left(300).toStdString();
+}
+
 TEST_F(CommandLine, PrintsTheReleaseHintsAndExitsAsWithout) {
   Put("hints.txt",
       "Title    : Castle\r\nFilename : castle\r\nAuthor E-Mail : jane.example.com\r\n"

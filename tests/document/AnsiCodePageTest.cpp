@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Simd.h"
+
 namespace quillory {
 namespace {
 
@@ -111,6 +113,23 @@ TEST(FromAnsiCodePage, EveryByteBeyondAsciiAtEveryPositionOfEveryLength) {
         AppendFromAnsiCodePage(text, bytes);
         ASSERT_EQ(text, u"x" + expected) << "byte " << byte << " at " << at << " of " << length;
         ASSERT_EQ(FromAnsiByte(static_cast<unsigned char>(byte)), expected[at]);
+      }
+}
+
+// The reader's search for a few characters, in its vector form or its plain twin (whichever this
+// build has): a bit for exactly the units of the set, wherever they stand in the block, and none
+// for units that share a byte with one of them or stand where a signed unit would turn negative.
+TEST(Simd, AnyOfBits16MarksTheUnitsOfTheSetAndNoOthers) {
+  const char16_t others[] = {u'a', u' ', u'\u0D0A', u'\u0A00', u'\u8000', u'\uFFFF', u'\u010D', 0};
+  for (unsigned at = 0; at < 16; ++at)
+    for (const char16_t other : others)
+      for (const char16_t hit : {u'\r', u'\n'}) {
+        std::u16string block(16, other);
+        block[at] = hit;
+        block[15 - at] = hit;
+        EXPECT_EQ((simd::AnyOfBits16<u'\r', u'\n'>(block.data())), (1u << at) | (1u << (15 - at)))
+            << "at " << at << " among " << static_cast<unsigned>(other);
+        EXPECT_EQ(simd::AnyOfBits16<u':'>(block.data()), 0u);
       }
 }
 
