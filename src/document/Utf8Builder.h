@@ -38,8 +38,8 @@ class Utf8Builder : public GrowingBuffer {
   // Appends `text` with `lineBreak` written in place of each CR LF pair in it.
   void AppendReplacingLineBreaks(std::u16string_view text, std::string_view lineBreak);
 
-  // Finish gives the bytes, and in `replaced` the lone surrogates that became U+FFFD, each once,
-  // in order.
+  // Finish, from GrowingBuffer, gives the bytes, and in `replaced` the lone surrogates that became
+  // U+FFFD, each once, in order.
 
  private:
   // Appends `value` and CR LF; room has been made for them if the value is plain ASCII.
