@@ -23,6 +23,7 @@
 #include "MapText.h"
 #include "PreviewText.h"
 #include "QuilloryConfig.h"
+#include "ReadableColour.h"
 #include "TabControl.h"
 #include "frmMain.h"
 
@@ -375,12 +376,23 @@ void MapTextPreview::Recompile() {
   FollowFormCursor();
 }
 
+void MapTextPreview::changeEvent(QEvent* event) {
+  // A link takes its colour when its text is set, so the hints are set again for the new palette.
+  if (event->type() == QEvent::PaletteChange && !hints_.empty()) ShowHints();
+  QWidget::changeEvent(event);
+}
+
 void MapTextPreview::ShowHints() {
+  // The palette's link colour, lightened on a dark palette until it reads on the window: a theme
+  // that sets only a dark background leaves the links a dark blue.
+  const QPalette& palette = this->palette();
+  const QString colour =
+      ReadableOn(palette.color(QPalette::Link), {palette.color(QPalette::Window)}).name();
   QStringList lines;
   for (std::size_t i = 0; i < hints_.size(); ++i)
-    lines << QStringLiteral("<a href=\"%1\">%2</a>")
-                 .arg(i)
-                 .arg(QString::fromStdString(hints_[i].text).toHtmlEscaped());
+    lines << QStringLiteral("<a href=\"%1\" style=\"color:%2\">%3</a>")
+                 .arg(QString::number(i), colour,
+                      QString::fromStdString(hints_[i].text).toHtmlEscaped());
   hints_label_->setText(lines.join(QStringLiteral("<br>")));
   hints_label_->setVisible(!lines.isEmpty());
 }

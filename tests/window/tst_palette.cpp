@@ -4,8 +4,13 @@
 #include <QHash>
 #include <QImage>
 #include <QLabel>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include "CommandKeys.h"
+#include "FilledForm.h"
+#include "MapTextPreview.h"
 #include "Palettes.h"
 #include "ReadableColour.h"
 #include "ShownWindow.h"
@@ -75,10 +80,22 @@ class PaletteTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase();
   void cleanup() { QApplication::setPalette(LightPalette()); }
   void labelsStayReadable_data();
   void labelsStayReadable();
+  void previewHintLinksStayReadable_data();
+  void previewHintLinksStayReadable();
+
+ private:
+  QTemporaryDir settings_;
 };
+
+void PaletteTest::initTestCase() {
+  // The preview's place is kept here, not in the home of whoever runs the tests.
+  QVERIFY(settings_.isValid());
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_.path());
+}
 
 void PaletteTest::labelsStayReadable_data() {
   QTest::addColumn<QPalette>("palette");
@@ -139,6 +156,56 @@ void PaletteTest::labelsStayReadable() {
   for (const ColouredLabel& l : kLabels)
     QCOMPARE(win.Get<QLabel>(l.name)->palette().color(QPalette::WindowText), l.design);
   QCOMPARE(hint->palette().color(QPalette::Window), QColor(224, 224, 224));
+}
+
+void PaletteTest::previewHintLinksStayReadable_data() {
+  QTest::addColumn<QPalette>("palette");
+  QTest::addColumn<bool>("dark");
+  // A theme that sets its dark colours but leaves the links Qt's own dark blue.
+  QPalette darkWithBlueLinks = DarkPalette();
+  darkWithBlueLinks.setColor(QPalette::Link, QPalette().color(QPalette::Link));
+  QTest::newRow("light") << LightPalette() << false;
+  QTest::newRow("dark") << DarkPalette() << true;
+  QTest::newRow("dark, blue links") << darkWithBlueLinks << true;
+}
+
+void PaletteTest::previewHintLinksStayReadable() {
+  QFETCH(QPalette, palette);
+  QFETCH(bool, dark);
+  // The hints are shown under the light palette, then the theme changes.
+  ShownWindow win;
+  quillory::MapInfo form = quillory::testsupport::FilledForm();
+  form.AuthorEmail = u"renee";
+  win.w.Fill(form);
+  QTest::keySequence(win.Get<QWidget>("txtMisc_0"), quillory::CommandKeys::PreviewKey());
+  auto* preview = win.w.findChild<quillory::MapTextPreview*>();
+  QVERIFY(preview && QTest::qWaitForWindowExposed(preview));
+  QApplication::setPalette(palette);
+  QCoreApplication::processEvents();
+
+  auto* hints = preview->findChild<QLabel*>(QStringLiteral("previewHints"));
+  QVERIFY(hints->isVisible());
+  const QImage shown = hints->grab().toImage();
+  const QColor behind = Background(shown, shown.rect());
+  // The link's underline is drawn in the link's own colour: the most frequent colour but the
+  // background's.
+  QHash<QRgb, int> counts;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x)
+      if (shown.pixel(x, y) != behind.rgb()) ++counts[shown.pixel(x, y)];
+  QVERIFY(!counts.isEmpty());
+  QRgb most = 0;
+  int mostCount = 0;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+    if (it.value() > mostCount) std::tie(most, mostCount) = std::pair(it.key(), it.value());
+  const QColor link = QColor::fromRgb(most);
+  const QString what = QStringLiteral("link %1 on %2").arg(link.name(), behind.name());
+  QVERIFY2(ContrastRatio(link, behind) >= quillory::kMinimumContrast, qPrintable(what));
+  const QColor design = palette.color(QPalette::Link);
+  if (dark)
+    QVERIFY2(HueDistance(link, design) <= 2, qPrintable(what));
+  else
+    QVERIFY2(link == design, qPrintable(what));
 }
 
 QTEST_MAIN(PaletteTest)

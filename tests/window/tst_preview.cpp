@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -417,9 +418,10 @@ void PreviewTest::hintsLeadToTheirFields() {
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     const quillory::ReleaseHint& hint = preview->Hints()[i];
     QCOMPARE(hint.kind, expected[i].first);
-    const QString link = QStringLiteral("<a href=\"%1\">%2</a>")
-                             .arg(i)
-                             .arg(QString::fromStdString(hint.text).toHtmlEscaped());
+    const QRegularExpression link(
+        QStringLiteral("<a href=\"%1\"[^>]*>%2</a>")
+            .arg(QString::number(i),
+                 QRegularExpression::escape(QString::fromStdString(hint.text).toHtmlEscaped())));
     QVERIFY2(label->text().contains(link), qPrintable(label->text()));
     tabs->setCurrentIndex(2);
     emit label->linkActivated(QString::number(i));
