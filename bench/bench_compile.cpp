@@ -5,7 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -97,13 +99,41 @@ bench::Side CompileSide(const Case& c) {
   });
 }
 
+// The plain copy's source bytes, placed against each destination half a page away. On this
+// machine a copy whose destination stands at the same offset in its page as its source, or a few
+// bytes past it, runs two fifths slower at 1 MiB and ten times slower at 94 KiB; where the
+// allocator puts a new buffer depends on what ran before, so that alone moved the baseline of the
+// same goal between runs. Placed this way, every copy runs as an ordinary one.
+class CopySource {
+ public:
+  explicit CopySource(std::size_t bytes) : bytes_(bytes), buffer_(bytes + kPage, 'x') {}
+  std::size_t size() const { return bytes_; }
+  // Where the copy to `to` reads from.
+  const char* For(const char* to) const {
+    const auto base = reinterpret_cast<std::uintptr_t>(buffer_.data());
+    const std::uintptr_t wanted = (reinterpret_cast<std::uintptr_t>(to) + kPage / 2) % kPage;
+    std::uintptr_t from = base - base % kPage + wanted;
+    if (from < base) from += kPage;
+    return buffer_.data() + (from - base);
+  }
+
+ private:
+  static constexpr std::size_t kPage = 4096;
+  std::size_t bytes_;
+  std::string buffer_;
+};
+
+// One allocation of the compile's size and one copy into it, as the compile builds new bytes.
+void CopyOnce(const CopySource& source) {
+  auto copy = std::make_unique_for_overwrite<char[]>(source.size());
+  std::memcpy(copy.get(), source.For(copy.get()), source.size());
+  benchmark::DoNotOptimize(copy.get());
+  benchmark::ClobberMemory();
+}
+
 bench::Side CopySide(const Case& c) {
-  auto source = std::make_shared<const std::string>(c.outputBytes, 'x');
-  return bench::Repeat(bench::CpuClock::kThread, [source] {
-    std::string copy = *source;
-    benchmark::DoNotOptimize(copy.data());
-    benchmark::ClobberMemory();
-  });
+  auto source = std::make_shared<const CopySource>(c.outputBytes);
+  return bench::Repeat(bench::CpuClock::kThread, [source] { CopyOnce(*source); });
 }
 
 template <AnsiBytes (*kCompile)(const MapInfo&)>
@@ -116,15 +146,11 @@ void CompileCase(benchmark::State& state, const Case& c) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(c.outputBytes));
 }
 
-// The yardstick: a new std::string built from the same number of source bytes (one allocation
-// and one memcpy), as the compile also builds a new string for its output.
+// The yardstick: new bytes copied from the same number of source bytes (one allocation and one
+// memcpy), as the compile also builds new bytes for its output.
 void PlainCopy(benchmark::State& state, const Case& c) {
-  const std::string source(c.outputBytes, 'x');
-  for (auto _ : state) {
-    std::string copy = source;
-    benchmark::DoNotOptimize(copy.data());
-    benchmark::ClobberMemory();
-  }
+  const CopySource source(c.outputBytes);
+  for (auto _ : state) CopyOnce(source);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(c.outputBytes));
 }
 

@@ -52,6 +52,108 @@ constexpr auto kOtherMapBreak = [] {
 }();
 constexpr std::string_view kOtherMapLineBreak = kOtherMapBreak.View();
 
+// Fixed text of several pieces, joined when the program is built.
+template <const auto& kParts>
+constexpr auto kJoined = [] {
+  constexpr std::size_t size = [] {
+    std::size_t total = 0;
+    for (const std::string_view part : kParts) total += part.size();
+    return total;
+  }();
+  JoinedText<size> joined;
+  auto out = joined.chars.begin();
+  for (const std::string_view part : kParts) out = std::copy(part.begin(), part.end(), out);
+  return joined;
+}();
+
+// A line of a run of the layout's lines: a fixed line (column 0) or a labelled line.
+struct RunLine {
+  Label label;
+  Text MapInfo::*field = nullptr;
+  // The value is written without its leading and trailing spaces.
+  bool trimmed = false;
+};
+constexpr RunLine FixedLine(std::string_view text) { return {{text, 0}}; }
+constexpr RunLine LabelledLine(Label label, Text MapInfo::*field) { return {label, field}; }
+constexpr RunLine TrimmedLine(Label label, Text MapInfo::*field) { return {label, field, true}; }
+
+// What a labelled line with an empty value takes: the label, spaces up to the colon's column,
+// ": " and the line end.
+constexpr std::size_t EmptyLineSize(const RunLine& line) {
+  if (line.field == nullptr) return line.label.text.size() + kLineEnd.size();
+  return std::max(line.label.column - 1, line.label.text.size()) + 2 + kLineEnd.size();
+}
+
+// A run's text when every field in it is empty, as a new form has them: most of the layout's
+// fixed text, written in one piece instead of a line at a time.
+template <const auto& kRun>
+constexpr auto kEmptyRun = [] {
+  constexpr std::size_t size = [] {
+    std::size_t total = 0;
+    for (const RunLine& line : kRun) total += EmptyLineSize(line);
+    return total;
+  }();
+  JoinedText<size> joined;
+  auto out = joined.chars.begin();
+  for (const RunLine& line : kRun) {
+    out = std::copy(line.label.text.begin(), line.label.text.end(), out);
+    if (line.field != nullptr) {
+      out =
+          std::fill_n(out, EmptyLineSize(line) - kLineEnd.size() - 2 - line.label.text.size(), ' ');
+      *out++ = ':';
+      *out++ = ' ';
+    }
+    out = std::copy(kLineEnd.begin(), kLineEnd.end(), out);
+  }
+  return joined;
+}();
+
+// The runs of lines that hold no list, the description, the date or a block that may be left out.
+constexpr std::array kTitleRun = {
+    FixedLine(kSeparatorLine),
+    TrimmedLine(kTitle, &MapInfo::Title),
+    TrimmedLine(kFilename, &MapInfo::Filename),
+};
+constexpr std::array kAuthorRun = {
+    LabelledLine(kIntendedGame, &MapInfo::IntendedGame),
+    LabelledLine(kIntendedMod, &MapInfo::IntendedMod),
+    TrimmedLine(kAuthor, &MapInfo::Author),
+    TrimmedLine(kAuthorEmail, &MapInfo::AuthorEmail),
+    TrimmedLine(kAuthorUrl, &MapInfo::AuthorUrl),
+};
+constexpr std::array kPlayRun = {
+    FixedLine(kSeparatorLine),
+    FixedLine(""),
+    FixedLine(kPlayHeading),
+    FixedLine(""),
+    LabelledLine(kSinglePlayer, &MapInfo::SinglePlayer),
+    LabelledLine(kCooperative, &MapInfo::Cooperative),
+    LabelledLine(kDeathmatch, &MapInfo::Deathmatch),
+    LabelledLine(kBotmatch, &MapInfo::Botmatch),
+    LabelledLine(kNewSounds, &MapInfo::NewSounds),
+    LabelledLine(kNewGraphics, &MapInfo::NewGraphics),
+    LabelledLine(kMaxPlayers, &MapInfo::MaxPlayers),
+    FixedLine(""),
+};
+constexpr std::array kConstructionRun = {
+    FixedLine(kConstructionHeading),
+    FixedLine(""),
+    LabelledLine(kBaseMap, &MapInfo::BaseMap),
+    LabelledLine(kEditorsUsed, &MapInfo::EditorsUsed),
+    LabelledLine(kBuildTime, &MapInfo::BuildTime),
+    LabelledLine(kCompileTime, &MapInfo::CompileTime),
+    LabelledLine(kCompileMachine, &MapInfo::CompileMachine),
+};
+
+// The fixed text between the blocks, each piece written at once.
+constexpr std::array kBodyEndParts = {kLineEnd, kSeparatorLine, kLineEnd, kLineEnd};
+constexpr std::array kOtherMapsStartParts = {kOtherMapsHeading, kLineEnd, kOtherMapPrefix};
+constexpr std::array kBlockEndParts = {kLineEnd, kLineEnd, kSeparatorLine, kLineEnd};
+constexpr std::array kOtherMapsEndParts = {kLineEnd, kLineEnd, kSeparatorLine, kLineEnd, kLineEnd};
+constexpr std::array kNotesStartParts = {kNotesHeading, kLineEnd, kLineEnd};
+constexpr std::array kLegalStartParts = {kLegalHeading, kLineEnd, kLineEnd};
+constexpr std::array kFooterStartParts = {kLineEnd, kFooterStart};
+
 // Room for every fixed line of the layout, so a small form never grows its buffer.
 constexpr std::size_t kFixedLayoutSize = 2048;
 
@@ -194,77 +296,66 @@ class VersionDigits {
   char* end_;
 };
 
+// The run's lines, in one piece when its fields are all empty.
+template <const auto& kRun, class Builder>
+void WriteRun(Builder& builder, LineWriter<Builder>& out, const MapInfo& info) {
+  bool empty = true;
+  for (const RunLine& line : kRun)
+    if (line.field != nullptr) empty &= (info.*line.field).empty();
+  if (empty) {
+    builder.AppendAscii(kEmptyRun<kRun>.View());
+    return;
+  }
+  for (const RunLine& line : kRun) {
+    if (line.field == nullptr)
+      out.Line(line.label.text);
+    else if (line.trimmed)
+      out.LabelledLine(line.label, TrimmedView(info.*line.field));
+    else
+      out.LabelledLine(line.label, info.*line.field);
+  }
+}
+
+template <const auto& kParts, class Builder>
+void WriteFixed(Builder& builder) {
+  builder.AppendAscii(kJoined<kParts>.View());
+}
+
 template <class Builder>
 void Compile(Builder& builder, const MapInfo& info, std::u16string_view date,
              VersionNumbers version, std::u16string_view homePage) {
   LineWriter out(builder);
 
-  out.Line(kSeparatorLine);
-  out.LabelledLine(kTitle, TrimmedView(info.Title));
-  out.LabelledLine(kFilename, TrimmedView(info.Filename));
+  WriteRun<kTitleRun>(builder, out, info);
   out.LabelledLine(kDate, date);
-  out.LabelledLine(kIntendedGame, info.IntendedGame);
-  out.LabelledLine(kIntendedMod, info.IntendedMod);
-  out.LabelledLine(kAuthor, TrimmedView(info.Author));
-  out.LabelledLine(kAuthorEmail, TrimmedView(info.AuthorEmail));
-  out.LabelledLine(kAuthorUrl, TrimmedView(info.AuthorUrl));
+  WriteRun<kAuthorRun>(builder, out, info);
   out.DescriptionBlock(info.Description);
   out.Block(kCredits, info.Credits);
-  out.Line(kSeparatorLine);
-
-  out.EmptyLine();
-  out.Line(kPlayHeading);
-  out.EmptyLine();
-  out.LabelledLine(kSinglePlayer, info.SinglePlayer);
-  out.LabelledLine(kCooperative, info.Cooperative);
-  out.LabelledLine(kDeathmatch, info.Deathmatch);
-  out.LabelledLine(kBotmatch, info.Botmatch);
-  out.LabelledLine(kNewSounds, info.NewSounds);
-  out.LabelledLine(kNewGraphics, info.NewGraphics);
-  out.LabelledLine(kMaxPlayers, info.MaxPlayers);
-  out.EmptyLine();
-
-  out.Line(kConstructionHeading);
-  out.EmptyLine();
-  out.LabelledLine(kBaseMap, info.BaseMap);
-  out.LabelledLine(kEditorsUsed, info.EditorsUsed);
-  out.LabelledLine(kBuildTime, info.BuildTime);
-  out.LabelledLine(kCompileTime, info.CompileTime);
-  out.LabelledLine(kCompileMachine, info.CompileMachine);
+  WriteRun<kPlayRun>(builder, out, info);
+  WriteRun<kConstructionRun>(builder, out, info);
   out.Block(kKnownBugs, info.KnownBugs);
-  out.EmptyLine();
-  out.Line(kSeparatorLine);
-  out.EmptyLine();
+  WriteFixed<kBodyEndParts>(builder);
 
   if (!info.OtherMaps.empty()) {
-    out.Line(kOtherMapsHeading);
-    builder.AppendAscii(kOtherMapPrefix);
+    WriteFixed<kOtherMapsStartParts>(builder);
     builder.AppendJoined(info.OtherMaps, kOtherMapLineBreak);
-    builder.AppendAscii(kLineEnd);
-    out.EmptyLine();
-    out.Line(kSeparatorLine);
-    out.EmptyLine();
+    WriteFixed<kOtherMapsEndParts>(builder);
   }
 
   // The notes are written as typed; only whether they hold more than spaces decides the block.
   if (!TrimmedView(info.Notes).empty()) {
-    out.Line(kNotesHeading);
-    out.EmptyLine();
-    out.Line(std::u16string_view(info.Notes));
-    out.EmptyLine();
-    out.Line(kSeparatorLine);
+    WriteFixed<kNotesStartParts>(builder);
+    builder.Append(info.Notes);
+    WriteFixed<kBlockEndParts>(builder);
   }
 
   if (const std::u16string_view legal = TrimmedView(info.Legal); !legal.empty()) {
-    out.Line(kLegalHeading);
-    out.EmptyLine();
-    out.Line(legal);
-    out.EmptyLine();
-    out.Line(kSeparatorLine);
+    WriteFixed<kLegalStartParts>(builder);
+    builder.Append(legal);
+    WriteFixed<kBlockEndParts>(builder);
   }
 
-  out.EmptyLine();
-  builder.AppendAscii(kFooterStart);
+  WriteFixed<kFooterStartParts>(builder);
   out.Line(VersionDigits(version).View());
   out.Line(homePage);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AnsiCodePage.h"
+#include "MapTextLayout.h"
 #include "TextFixtures.h"
 
 namespace quillory {
@@ -94,6 +95,36 @@ https://quillory.example.org/$
 // Every optional block present. Title, file name, author, e-mail and web page lose their outer
 // spaces; the game, the mod, the play and construction values, entries and description pieces keep
 // theirs; the notes are written as typed and the legal text trimmed.
+// A new form's lines are written in runs, a run with any value line by line: a value in one field
+// alone changes that field's line and no other, in both encodings, and a field whose value is
+// trimmed gives the empty line for a value of spaces.
+TEST(CompileMapText, AValueInOneFieldChangesItsLineAlone) {
+  const std::string fresh = CompiledBytes(MapInfo{});
+  int fields = 0;
+  for (const layout::Element& element : layout::kElements) {
+    if (element.kind != layout::Kind::Field) continue;
+    ++fields;
+    const std::string line = "\r\n" + std::string(element.text) +
+                             std::string(element.column - 1 - element.text.size(), ' ') + ": ";
+    const std::size_t at = fresh.find(line + "\r\n");
+    ASSERT_NE(at, std::string::npos) << element.text;
+    for (const std::u16string_view value : {u" v ", u"  "}) {
+      MapInfo info;
+      info.*element.field = Text(value);
+      std::string expected = fresh;
+      std::string written;
+      for (const char16_t c : element.trimmed ? TrimSpaces(value) : Text(value))
+        written += static_cast<char>(c);
+      expected.insert(at + line.size(), written);
+      EXPECT_EQ(CompiledBytes(info), expected) << element.text;
+      EXPECT_EQ(CompileUtf8MapText(info, kDate, ProgramVersion, kHomePage).bytes,
+                std::string(kUtf8ByteOrderMark) + expected)
+          << element.text;
+    }
+  }
+  EXPECT_EQ(fields, 19);
+}
+
 TEST(CompileMapText, FullFormGivesEveryBlockInOrder) {
   MapInfo info;
   info.Title = u"  Castle  ";
