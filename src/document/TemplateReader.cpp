@@ -419,30 +419,34 @@ struct LabelledLine {
 
 constexpr std::size_t kLongestLabel = 48;
 
-LabelledLine SplitLabel(std::u16string_view line) {
-  LabelledLine result;
+// The label of a "Label : value" line, trimmed and without its decoration, and where its colon
+// stands; false when the line holds none.
+bool FindColonLabel(std::u16string_view line, std::size_t& colon, std::u16string_view& label) {
   // A colon further on than this ends no label, however wide its blanks.
   const std::size_t reach = std::min(line.size(), kLongestLabel + 18);
-  const std::size_t colon = Find<u':'>(line.substr(0, reach));
-  if (colon == reach) return result;
-  const std::size_t column = Width(line.substr(0, colon));
-  std::u16string_view label = TrimBlanks(line.substr(0, colon));
+  colon = Find<u':'>(line.substr(0, reach));
+  if (colon == reach) return false;
+  label = TrimBlanks(line.substr(0, colon));
   // Decoration before the label: "*Title :SHOGUN", "- Author: Kit", "> Build time: a week".
   if (const std::size_t bare = label.find_first_not_of(u"*->\t ");
       bare != 0 && bare != std::u16string_view::npos)
     label.remove_prefix(bare);
   const std::u16string_view after = line.substr(colon + 1);
   // Not labels: "http://...", "C:\maps", "12:30".
-  if (after.starts_with(u"//") || after.starts_with(u"\\")) return result;
-  if (label.size() > kLongestLabel) return result;
-  if (!label.empty() && std::none_of(label.begin(), label.end(), [](char16_t c) {
-        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c >= 0x80;
-      }))
-    return result;
+  if (after.starts_with(u"//") || after.starts_with(u"\\")) return false;
+  if (label.size() > kLongestLabel) return false;
+  return label.empty() || std::any_of(label.begin(), label.end(), [](char16_t c) {
+           return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c >= 0x80;
+         });
+}
+
+LabelledLine SplitLabel(std::u16string_view line) {
+  LabelledLine result;
+  std::size_t colon = 0;
+  if (!FindColonLabel(line, colon, result.label)) return result;
   result.isLabel = true;
-  result.label = label;
-  result.value = TrimBlanks(after);
-  result.colonColumn = column;
+  result.value = TrimBlanks(line.substr(colon + 1));
+  result.colonColumn = Width(line.substr(0, colon));
   return result;
 }
 
@@ -465,19 +469,28 @@ std::size_t FindGap(std::u16string_view line, std::size_t from, std::size_t reac
   return from;
 }
 
+// The label of a line that is a label, a gap and a value, and where the gap starts; false when
+// the line is not one.
+bool FindSpacedLabel(std::u16string_view line, std::size_t& gap, std::u16string_view& label) {
+  const std::size_t start = SkipBlanks(line);
+  if (start == line.size()) return false;
+  // No label is longer than kLongestLabel: the gap after one is looked for no further.
+  gap = FindGap(line, start, std::min(line.size(), start + kLongestLabel + 1));
+  if (gap == line.size() || gap - start > kLongestLabel) return false;
+  // A value follows the gap.
+  if (SkipBlanks(line, gap) == line.size()) return false;
+  label = line.substr(start, gap - start);
+  return true;
+}
+
 LabelledLine SplitSpaced(std::u16string_view line) {
   LabelledLine result;
-  const std::size_t start = SkipBlanks(line);
-  if (start == line.size()) return result;
-  // No label is longer than kLongestLabel: the gap after one is looked for no further.
-  const std::size_t gap = FindGap(line, start, std::min(line.size(), start + kLongestLabel + 1));
-  if (gap == line.size() || gap - start > kLongestLabel) return result;
+  std::size_t gap = 0;
+  if (!FindSpacedLabel(line, gap, result.label)) return result;
   const std::u16string_view value = TrimBlanks(line.substr(gap));
-  if (value.empty()) return result;
   const std::size_t column =
       Width(line.substr(0, static_cast<std::size_t>(value.data() - line.data())));
   result.isLabel = true;
-  result.label = line.substr(start, gap - start);
   result.value = value;
   // Lines indented to the value's column carry it on.
   result.colonColumn = column - 1;
@@ -508,15 +521,13 @@ void ForEachLine(std::u16string_view text, const Line& line) {
   }
 }
 
-bool IsKnownLabel(const LabelledLine& labelled) {
+// A label that names a field, and whether it is the title's.
+bool IsKnownLabel(std::u16string_view label, bool& title) {
+  if (label.empty()) return false;
   std::size_t countFrom = 0;
-  return labelled.isLabel && !labelled.label.empty() &&
-         LabelTarget(labelled.label, countFrom).kind != Target::Kind::None;
-}
-
-bool IsTitle(const LabelledLine& labelled) {
-  std::size_t countFrom = 0;
-  return labelled.isLabel && LabelTarget(labelled.label, countFrom).text == &MapInfo::Title;
+  const Target target = LabelTarget(label, countFrom);
+  title = target.text == &MapInfo::Title;
+  return target.kind != Target::Kind::None;
 }
 
 // What the whole file says about how to read its lines.
@@ -536,15 +547,17 @@ Shape SurveyShape(std::u16string_view text) {
   bool spacedTitle = false;
   ForEachLine(text, [&](std::u16string_view line) {
     shape.programFooter = shape.programFooter || IsFooter(line);
-    const LabelledLine labelled = SplitLabel(line);
-    if (IsKnownLabel(labelled)) {
-      shape.titleLabel = shape.titleLabel || IsTitle(labelled);
+    // Only the label is asked about: neither the value nor the columns that the read works out.
+    std::u16string_view label;
+    std::size_t at = 0;
+    bool title = false;
+    if (FindColonLabel(line, at, label) && IsKnownLabel(label, title)) {
+      shape.titleLabel = shape.titleLabel || title;
       return;
     }
-    const LabelledLine spacedLabel = SplitSpaced(line);
-    if (IsKnownLabel(spacedLabel)) {
+    if (FindSpacedLabel(line, at, label) && IsKnownLabel(label, title)) {
       ++spaced;
-      spacedTitle = spacedTitle || IsTitle(spacedLabel);
+      spacedTitle = spacedTitle || title;
     }
   });
   shape.spacedLabels = spaced >= 2;
