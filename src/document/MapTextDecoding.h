@@ -3,6 +3,7 @@
 // Decoding the bytes of a map text file: what they hold (a NUL, bytes beyond ASCII, bytes the code
 // page leaves undefined), whether they are UTF-8, and their text in the encoding chosen.
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
@@ -78,6 +79,19 @@ class Decoder {
       *out++ = u'\r';
       *out = u'\n';
     }
+  }
+  // The text of `bytes`, one line of a file, in `buffer`, whose memory serves the next line too.
+  // Decoding a file line by line gives the same text as decoding it whole: no line break falls
+  // inside a UTF-8 sequence, and a code page's bytes are decoded one by one.
+  std::u16string_view Line(Text& buffer, std::string_view bytes) const {
+    if (utf8_ && !ascii_) {
+      buffer.clear();
+      AppendFromUtf8(buffer, bytes);
+      return buffer;
+    }
+    if (buffer.size() < bytes.size()) buffer.resize(std::max(bytes.size(), 2 * buffer.size()));
+    FromAnsiCodePage(bytes, buffer.data());
+    return {buffer.data(), bytes.size()};
   }
   Text operator()(std::string_view bytes) const {
     Text text;

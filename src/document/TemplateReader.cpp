@@ -497,27 +497,37 @@ LabelledLine SplitSpaced(std::u16string_view line) {
   return result;
 }
 
-// Calls `line` with each line of `text`, whether it ends in CR LF, LF or a lone CR.
-template <class Line>
-void ForEachLine(std::u16string_view text, const Line& line) {
+// A bit for each of the sixteen units or bytes at `p` that ends a line.
+unsigned LineEndBits16(const char16_t* p) { return simd::AnyOfBits16<u'\r', u'\n'>(p); }
+
+unsigned LineEndBits16(const char* p) {
+  return simd::EqualBits16(p, '\r') | simd::EqualBits16(p, '\n');
+}
+
+// Calls `line` with each line of `text`, whether it ends in CR LF, LF or a lone CR; `text` is a
+// decoded text or the bytes of one, whose line ends are the same.
+template <class Char, class Line>
+void ForEachLine(std::basic_string_view<Char> text, const Line& line) {
+  constexpr Char cr{'\r'};
+  constexpr Char lf{'\n'};
   std::size_t start = 0;
-  const char16_t* const p = text.data();
+  const Char* const p = text.data();
   const std::size_t n = text.size();
   while (start < n) {
     std::size_t end = start;
     for (; end + 16 <= n; end += 16)
-      if (const unsigned hits = simd::AnyOfBits16<u'\r', u'\n'>(p + end)) {
+      if (const unsigned hits = LineEndBits16(p + end)) {
         end += static_cast<std::size_t>(std::countr_zero(hits));
         break;
       }
     if (end + 16 > n)
-      while (end < n && p[end] != u'\r' && p[end] != u'\n') ++end;
+      while (end < n && p[end] != cr && p[end] != lf) ++end;
     if (end == n) {
       line(text.substr(start));
       return;
     }
     line(text.substr(start, end - start));
-    start = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
+    start = end + (text[end] == cr && end + 1 < text.size() && text[end + 1] == lf ? 2 : 1);
   }
 }
 
@@ -541,29 +551,37 @@ struct Shape {
   bool programFooter = false;
 };
 
-Shape SurveyShape(std::u16string_view text) {
-  Shape shape;
-  std::size_t spaced = 0;
-  bool spacedTitle = false;
-  ForEachLine(text, [&](std::u16string_view line) {
-    shape.programFooter = shape.programFooter || IsFooter(line);
+// Works out the shape from every line of a file, in order.
+class ShapeSurvey {
+ public:
+  void Line(std::u16string_view line) {
+    shape_.programFooter = shape_.programFooter || IsFooter(line);
     // Only the label is asked about: neither the value nor the columns that the read works out.
     std::u16string_view label;
     std::size_t at = 0;
     bool title = false;
     if (FindColonLabel(line, at, label) && IsKnownLabel(label, title)) {
-      shape.titleLabel = shape.titleLabel || title;
+      shape_.titleLabel = shape_.titleLabel || title;
       return;
     }
     if (FindSpacedLabel(line, at, label) && IsKnownLabel(label, title)) {
-      ++spaced;
-      spacedTitle = spacedTitle || title;
+      ++spaced_;
+      spacedTitle_ = spacedTitle_ || title;
     }
-  });
-  shape.spacedLabels = spaced >= 2;
-  shape.titleLabel = shape.titleLabel || (shape.spacedLabels && spacedTitle);
-  return shape;
-}
+  }
+
+  Shape Finish() const {
+    Shape shape = shape_;
+    shape.spacedLabels = spaced_ >= 2;
+    shape.titleLabel = shape.titleLabel || (shape.spacedLabels && spacedTitle_);
+    return shape;
+  }
+
+ private:
+  Shape shape_;
+  std::size_t spaced_ = 0;
+  bool spacedTitle_ = false;
+};
 
 // Below this many code units a value grows as any string does.
 constexpr std::size_t kLargeValue = std::size_t{1} << 20;
@@ -604,10 +622,9 @@ class TemplateReader {
   void Read(Text&& owned) {
     text_ = std::move(owned);
     const std::u16string_view text = text_;
-    const Shape shape = SurveyShape(text);
-    programFooter_ = shape.programFooter;
-    spacedLabels_ = shape.spacedLabels;
-    freeForm_ = !shape.titleLabel;
+    ShapeSurvey survey;
+    ForEachLine(text, [&survey](std::u16string_view line) { survey.Line(line); });
+    TakeShape(survey.Finish());
     ForEachLine(text, [this](std::u16string_view line) {
       ++lineNumber_;
       Line(line);
@@ -615,7 +632,49 @@ class TemplateReader {
     Finish();
   }
 
+  // Reads the file's `bytes` (the body of `owned`, after any byte-order mark) a line at a time,
+  // each line decoded on its own into a buffer that serves every line: the file's whole text is
+  // never made. The moved lines are gathered, as bytes, at the front of `owned` itself, and
+  // decoded into the notes at the end. A file with a line too long to decode on its own is
+  // decoded whole and read as text. `owned` is let go once it is no longer needed.
+  void Read(std::string_view bytes, std::string& owned, const Decoder& decode) {
+    ShapeSurvey survey;
+    bool tooLong = false;
+    ForEachLine(bytes, [&](std::string_view line) {
+      tooLong = tooLong || line.size() > kLongestLineDecodedAlone;
+      if (!tooLong) survey.Line(decode.Line(lineText_, line));
+    });
+    if (tooLong) {
+      lineText_ = Text();
+      Text text = decode(bytes);
+      std::string().swap(owned);
+      Read(std::move(text));
+      return;
+    }
+    TakeShape(survey.Finish());
+    bytes_ = bytes;
+    owned_ = &owned;
+    decode_ = &decode;
+    ForEachLine(bytes, [this, &decode](std::string_view line) {
+      ++lineNumber_;
+      lineBytes_ = line;
+      Line(decode.Line(lineText_, line));
+    });
+    lineText_ = Text();
+    Finish();
+  }
+
  private:
+  // A line longer than this is not decoded on its own, which would hold its text beside the
+  // file's bytes: the file is decoded whole instead.
+  static constexpr std::size_t kLongestLineDecodedAlone = std::size_t{1} << 16;
+
+  void TakeShape(const Shape& shape) {
+    programFooter_ = shape.programFooter;
+    spacedLabels_ = shape.spacedLabels;
+    freeForm_ = !shape.titleLabel;
+  }
+
   // How the lines of the current value are told from what follows it.
   enum class Opened : std::uint8_t {
     Label,       // a labelled line: lines indented past its colon carry it on
@@ -945,6 +1004,11 @@ class TemplateReader {
     if (!label.empty() && report_.unknownLabels.size() < ReadReport::kMostUnknownLabels)
       report_.unknownLabels.emplace_back(label);
     const std::size_t breakSize = report_.movedLineCount++ > 0 ? kBreak.size() : 0;
+    if (owned_ != nullptr) {
+      // Read from the bytes, the line moved is always the whole line being read.
+      MoveBytes(breakSize);
+      return;
+    }
     if (!movedApart_) {
       // The line, and the break before it, go over the text read so far; a file whose lines end
       // in a single character can need more room than its lines took, and from the first line
@@ -969,6 +1033,31 @@ class TemplateReader {
     }
     if (breakSize > 0) moved_ += kBreak;
     moved_ += line;
+  }
+
+  // Move for a file read from its bytes: the bytes of the line being read, and the break before
+  // them, go over the bytes read so far, as the text's units do in Move.
+  void MoveBytes(std::size_t breakSize) {
+    const std::string_view line = lineBytes_;
+    if (!movedApart_) {
+      const auto from = static_cast<std::size_t>(line.data() - bytes_.data());
+      if (movedEnd_ + breakSize <= from) {
+        char* out = owned_->data() + (bytes_.data() - owned_->data()) + movedEnd_;
+        if (breakSize > 0) {
+          *out++ = '\r';
+          *out++ = '\n';
+        }
+        std::char_traits<char>::move(out, line.data(), line.size());
+        movedEnd_ += breakSize + line.size();
+        return;
+      }
+      movedApart_ = true;
+      const std::size_t rest = bytes_.size() - from;
+      movedBytes_.reserve(movedEnd_ + breakSize + rest + rest / 2 + 1);
+      movedBytes_.assign(bytes_.data(), movedEnd_);
+    }
+    if (breakSize > 0) movedBytes_ += "\r\n";
+    movedBytes_ += line;
   }
 
   // A readme with no "Title" label is read as free text: its name on the first line, "by NAME",
@@ -1041,7 +1130,39 @@ class TemplateReader {
     return std::count(text.begin(), text.end(), u' ') < 8;
   }
 
+  // Finish for a file read from its bytes: the moved lines are decoded after the notes, into
+  // memory of their size, once the bytes they do not stand in are let go.
+  void FinishBytes() {
+    report_.movedLinesStart = 0;
+    if (report_.movedLineCount == 0) {
+      std::string().swap(*owned_);
+      info_.Notes = std::move(notes_);
+      return;
+    }
+    if (movedApart_) std::string().swap(*owned_);
+    const std::string_view moved =
+        movedApart_ ? std::string_view(movedBytes_) : bytes_.substr(0, movedEnd_);
+    if (!notes_.empty()) {
+      notes_ += kBreak;
+      report_.movedLinesStart = notes_.size();
+    }
+    Text notes;
+    // Each byte takes a code unit at most.
+    notes.reserve(notes_.size() + moved.size());
+    AdviseHugePages(notes.data(), notes.capacity() * sizeof(char16_t));
+    notes.assign(notes_);
+    notes_ = Text();
+    decode_->Append(notes, moved);
+    std::string().swap(movedBytes_);
+    std::string().swap(*owned_);
+    info_.Notes = std::move(notes);
+  }
+
   void Finish() {
+    if (owned_ != nullptr) {
+      FinishBytes();
+      return;
+    }
     Text moved;
     if (movedApart_) {
       text_ = Text();
@@ -1083,6 +1204,14 @@ class TemplateReader {
   std::size_t movedEnd_ = 0;
   bool movedApart_ = false;
   Text moved_;
+  // Reading from bytes: the file's bytes (in `owned_`), the line being read and its text, and the
+  // moved lines' bytes when they are kept apart.
+  std::string_view bytes_;
+  std::string* owned_ = nullptr;
+  const Decoder* decode_ = nullptr;
+  std::string_view lineBytes_;
+  Text lineText_;
+  std::string movedBytes_;
   std::size_t freeBlankLines_ = 0;
   std::size_t blankLines_ = 0;
   std::size_t descriptionLines_ = 0;
@@ -1099,14 +1228,17 @@ class TemplateReader {
 
 }  // namespace
 
-void ReadTemplate(Text&& text, ReadResult& result, bool markdown) {
-  if (markdown || LooksLikeMarkdown(text)) {
+void ReadTemplate(std::string_view bytes, std::string& owned, const Decoder& decode,
+                  ReadResult& result, bool markdown) {
+  if (markdown || LooksLikeMarkdown(bytes)) {
+    Text text = decode(bytes);
+    std::string().swap(owned);
     Text plain = MarkdownText(text);
     text = Text();
     TemplateReader(result, true).Read(std::move(plain));
     return;
   }
-  TemplateReader(result, false).Read(std::move(text));
+  TemplateReader(result, false).Read(bytes, owned, decode);
 }
 
 }  // namespace quillory::reading
