@@ -40,6 +40,8 @@ class Decoder {
       : utf8_(encoding == TextEncoding::Utf8), ascii_(ascii) {}
   // Every byte is below 0x80, so decoding is widening each byte as it is, in either encoding.
   bool Ascii() const { return ascii_; }
+  // Each byte decodes to one code unit, which is ASCII exactly when the byte is.
+  bool OneUnitPerByte() const { return ascii_ || !utf8_; }
   void Append(Text& out, std::string_view bytes) const {
     if (utf8_)
       AppendFromUtf8(out, bytes);

@@ -46,26 +46,58 @@ constexpr Target TextField(Text MapInfo::*text) { return {TargetKind::Text, text
 constexpr Target ListField(EntryList MapInfo::*list) { return {TargetKind::List, nullptr, list}; }
 constexpr Target Special(TargetKind kind) { return {kind}; }
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+// Most of what follows reads a line's decoded text. The survey of a file's shape, which looks at
+// every line, reads the bytes themselves where each byte is one character (plain ASCII, or the
+// code page): the same places and the same ASCII characters, with nothing decoded.
+
+template <class Char>
+bool IsBlank(Char c) {
+  return c == Char{' '} || c == Char{'\t'};
+}
+
+// A unit, or a byte as the code unit it decodes to in the code page: at or above 0x80 exactly
+// when the byte is.
+char16_t Unit(char16_t c) { return c; }
+char16_t Unit(char c) { return static_cast<unsigned char>(c); }
+
+// A bit for each of the sixteen units or bytes at `p` that is a blank.
+unsigned BlankBits16(const char16_t* p) { return simd::AnyOfBits16<u' ', u'\t'>(p); }
+unsigned BlankBits16(const char* p) {
+  return simd::EqualBits16(p, ' ') | simd::EqualBits16(p, '\t');
+}
+
+// A bit for each of the sixteen units or bytes at `p` that is `c`.
+template <char16_t c>
+unsigned EqualBits16(const char16_t* p) {
+  return simd::AnyOfBits16<c>(p);
+}
+template <char16_t c>
+unsigned EqualBits16(const char* p) {
+  return simd::EqualBits16(p, static_cast<char>(c));
+}
 
 // The first unit of `text` at or after `from` that is not a blank, or its size: indented lines
 // start with runs of dozens.
-std::size_t SkipBlanks(std::u16string_view text, std::size_t from = 0) {
-  const char16_t* const p = text.data();
+template <class Char>
+std::size_t SkipBlanksIn(std::basic_string_view<Char> text, std::size_t from) {
+  const Char* const p = text.data();
   // Most text asked about starts with no blank at all.
   if (from < text.size() && !IsBlank(p[from])) return from;
   for (; from + 16 <= text.size(); from += 16)
-    if (const unsigned others = ~simd::AnyOfBits16<u' ', u'\t'>(p + from) & 0xFFFFu)
+    if (const unsigned others = ~BlankBits16(p + from) & 0xFFFFu)
       return from + static_cast<std::size_t>(std::countr_zero(others));
   while (from < text.size() && IsBlank(p[from])) ++from;
   return from;
 }
 
-std::u16string_view TrimBlanks(std::u16string_view s) {
-  s.remove_prefix(SkipBlanks(s));
+template <class Char>
+std::basic_string_view<Char> TrimBlanksIn(std::basic_string_view<Char> s) {
+  s.remove_prefix(SkipBlanksIn(s, 0));
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
 }
+
+std::u16string_view TrimBlanks(std::u16string_view s) { return TrimBlanksIn(s); }
 
 constexpr std::size_t kTabWidth = 8;
 
@@ -74,15 +106,20 @@ std::size_t NextColumn(std::size_t column, char16_t c) {
 }
 
 // The first `c` in `text`, or its size.
-template <char16_t c>
-std::size_t Find(std::u16string_view text) {
-  const char16_t* const p = text.data();
+template <char16_t c, class Char>
+std::size_t FindIn(std::basic_string_view<Char> text) {
+  const Char* const p = text.data();
   std::size_t at = 0;
   for (; at + 16 <= text.size(); at += 16)
-    if (const unsigned hits = simd::AnyOfBits16<c>(p + at))
+    if (const unsigned hits = EqualBits16<c>(p + at))
       return at + static_cast<std::size_t>(std::countr_zero(hits));
-  while (at < text.size() && p[at] != c) ++at;
+  while (at < text.size() && p[at] != static_cast<Char>(c)) ++at;
   return at;
+}
+
+template <char16_t c>
+std::size_t Find(std::u16string_view text) {
+  return FindIn<c>(text);
 }
 
 // The column `text` ends at, tabs to the next multiple of eight.
@@ -405,9 +442,11 @@ bool IsRule(std::u16string_view trimmed) {
 constexpr std::string_view kFooterLineStart =
     kFooterStart.substr(0, kFooterStart.find_last_not_of(' ') + 1);
 
-bool IsFooter(std::u16string_view trimmed) {
+template <class Char>
+bool IsFooter(std::basic_string_view<Char> trimmed) {
   return trimmed.size() >= kFooterLineStart.size() &&
-         std::equal(kFooterLineStart.begin(), kFooterLineStart.end(), trimmed.begin());
+         std::equal(kFooterLineStart.begin(), kFooterLineStart.end(), trimmed.begin(),
+                    [](char a, Char b) { return Unit(a) == Unit(b); });
 }
 
 struct LabelledLine {
@@ -421,22 +460,29 @@ constexpr std::size_t kLongestLabel = 48;
 
 // The label of a "Label : value" line, trimmed and without its decoration, and where its colon
 // stands; false when the line holds none.
-bool FindColonLabel(std::u16string_view line, std::size_t& colon, std::u16string_view& label) {
+template <class Char>
+bool FindColonLabel(std::basic_string_view<Char> line, std::size_t& colon,
+                    std::basic_string_view<Char>& label) {
   // A colon further on than this ends no label, however wide its blanks.
   const std::size_t reach = std::min(line.size(), kLongestLabel + 18);
-  colon = Find<u':'>(line.substr(0, reach));
+  colon = FindIn<u':'>(line.substr(0, reach));
   if (colon == reach) return false;
-  label = TrimBlanks(line.substr(0, colon));
+  label = TrimBlanksIn(line.substr(0, colon));
   // Decoration before the label: "*Title :SHOGUN", "- Author: Kit", "> Build time: a week".
-  if (const std::size_t bare = label.find_first_not_of(u"*->\t ");
-      bare != 0 && bare != std::u16string_view::npos)
-    label.remove_prefix(bare);
-  const std::u16string_view after = line.substr(colon + 1);
+  std::size_t bare = 0;
+  while (bare < label.size() && (label[bare] == Char{'*'} || label[bare] == Char{'-'} ||
+                                 label[bare] == Char{'>'} || IsBlank(label[bare])))
+    ++bare;
+  if (bare != 0 && bare != label.size()) label.remove_prefix(bare);
+  const std::basic_string_view<Char> after = line.substr(colon + 1);
   // Not labels: "http://...", "C:\maps", "12:30".
-  if (after.starts_with(u"//") || after.starts_with(u"\\")) return false;
+  if ((after.size() >= 2 && after[0] == Char{'/'} && after[1] == Char{'/'}) ||
+      (!after.empty() && after[0] == Char{'\\'}))
+    return false;
   if (label.size() > kLongestLabel) return false;
-  return label.empty() || std::any_of(label.begin(), label.end(), [](char16_t c) {
-           return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c >= 0x80;
+  return label.empty() || std::any_of(label.begin(), label.end(), [](Char c) {
+           const char16_t u = Unit(c);
+           return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || u >= 0x80;
          });
 }
 
@@ -453,32 +499,35 @@ LabelledLine SplitLabel(std::u16string_view line) {
 // "Title                   Attack": a label, a tab or two or more spaces, and the value, with no
 // colon. Only a known label makes it one, and only in a file with several such lines.
 // The first tab, or space followed by a blank, in `line` from `from` up to `reach`; or `reach`.
-std::size_t FindGap(std::u16string_view line, std::size_t from, std::size_t reach) {
-  const char16_t* const p = line.data();
+template <class Char>
+std::size_t FindGap(std::basic_string_view<Char> line, std::size_t from, std::size_t reach) {
+  const Char* const p = line.data();
   // Each block is looked at with the unit after it, which must be in the line.
   for (; from + 16 <= reach && from + 16 < line.size(); from += 16) {
-    const unsigned blanks = simd::AnyOfBits16<u' ', u'\t'>(p + from);
-    const unsigned tabs = simd::AnyOfBits16<u'\t'>(p + from);
+    const unsigned blanks = BlankBits16(p + from);
+    const unsigned tabs = EqualBits16<u'\t'>(p + from);
     const unsigned nextBlank = (blanks >> 1) | (IsBlank(p[from + 16]) ? 0x8000u : 0u);
     if (const unsigned gaps = tabs | (blanks & nextBlank))
       return from + static_cast<std::size_t>(std::countr_zero(gaps));
   }
-  while (from < reach && p[from] != u'\t' &&
-         !(p[from] == u' ' && from + 1 < line.size() && IsBlank(p[from + 1])))
+  while (from < reach && p[from] != Char{'\t'} &&
+         !(p[from] == Char{' '} && from + 1 < line.size() && IsBlank(p[from + 1])))
     ++from;
   return from;
 }
 
 // The label of a line that is a label, a gap and a value, and where the gap starts; false when
 // the line is not one.
-bool FindSpacedLabel(std::u16string_view line, std::size_t& gap, std::u16string_view& label) {
-  const std::size_t start = SkipBlanks(line);
+template <class Char>
+bool FindSpacedLabel(std::basic_string_view<Char> line, std::size_t& gap,
+                     std::basic_string_view<Char>& label) {
+  const std::size_t start = SkipBlanksIn(line, 0);
   if (start == line.size()) return false;
   // No label is longer than kLongestLabel: the gap after one is looked for no further.
   gap = FindGap(line, start, std::min(line.size(), start + kLongestLabel + 1));
   if (gap == line.size() || gap - start > kLongestLabel) return false;
   // A value follows the gap.
-  if (SkipBlanks(line, gap) == line.size()) return false;
+  if (SkipBlanksIn(line, gap) == line.size()) return false;
   label = line.substr(start, gap - start);
   return true;
 }
@@ -554,20 +603,26 @@ struct Shape {
 // Works out the shape from every line of a file, in order.
 class ShapeSurvey {
  public:
-  void Line(std::u16string_view line) {
+  // A line of decoded text, or of bytes that are one character each, whose labels `text(label)`
+  // gives as text.
+  template <class Char, class LabelText>
+  void Line(std::basic_string_view<Char> line, const LabelText& text) {
     shape_.programFooter = shape_.programFooter || IsFooter(line);
     // Only the label is asked about: neither the value nor the columns that the read works out.
-    std::u16string_view label;
+    std::basic_string_view<Char> label;
     std::size_t at = 0;
     bool title = false;
-    if (FindColonLabel(line, at, label) && IsKnownLabel(label, title)) {
+    if (FindColonLabel(line, at, label) && !label.empty() && IsKnownLabel(text(label), title)) {
       shape_.titleLabel = shape_.titleLabel || title;
       return;
     }
-    if (FindSpacedLabel(line, at, label) && IsKnownLabel(label, title)) {
+    if (FindSpacedLabel(line, at, label) && IsKnownLabel(text(label), title)) {
       ++spaced_;
       spacedTitle_ = spacedTitle_ || title;
     }
+  }
+  void Line(std::u16string_view line) {
+    Line(line, [](std::u16string_view label) { return label; });
   }
 
   Shape Finish() const {
@@ -640,9 +695,14 @@ class TemplateReader {
   void Read(std::string_view bytes, std::string& owned, const Decoder& decode) {
     ShapeSurvey survey;
     bool tooLong = false;
+    const auto labelText = [&](std::string_view label) { return decode.Line(lineText_, label); };
     ForEachLine(bytes, [&](std::string_view line) {
       tooLong = tooLong || line.size() > kLongestLineDecodedAlone;
-      if (!tooLong) survey.Line(decode.Line(lineText_, line));
+      if (tooLong) return;
+      if (decode.OneUnitPerByte())
+        survey.Line(line, labelText);
+      else
+        survey.Line(decode.Line(lineText_, line));
     });
     if (tooLong) {
       lineText_ = Text();
