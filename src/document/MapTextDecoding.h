@@ -92,7 +92,14 @@ class Decoder {
       return buffer;
     }
     if (buffer.size() < bytes.size()) buffer.resize(std::max(bytes.size(), 2 * buffer.size()));
-    FromAnsiCodePage(bytes, buffer.data());
+    if (ascii_) {
+      // Each byte widened as it is, in a loop the compiler makes vector operations of: a line is
+      // too short for the code page's conversion to pay for its call.
+      char16_t* const out = buffer.data();
+      for (std::size_t k = 0; k < bytes.size(); ++k) out[k] = static_cast<unsigned char>(bytes[k]);
+    } else {
+      FromAnsiCodePage(bytes, buffer.data());
+    }
     return {buffer.data(), bytes.size()};
   }
   Text operator()(std::string_view bytes) const {
