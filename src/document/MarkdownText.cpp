@@ -112,6 +112,19 @@ bool LooksLikeMarkdownIn(std::basic_string_view<Char> text) {
   // sixteen without one is passed over whole.
   const Char* const p = text.data();
   std::size_t at = 0;
+  for (; at + 64 <= text.size(); at += 16) {
+    // Four blocks asked about at once: a text holds markup in few of them.
+    if ((MarkupBits16(p + at) | MarkupBits16(p + at + 16) | MarkupBits16(p + at + 32) |
+         MarkupBits16(p + at + 48)) == 0) {
+      at += 48;
+      continue;
+    }
+    unsigned hits = MarkupBits16(p + at);
+    if (hits == 0) continue;
+    for (; hits != 0; hits &= hits - 1) look(at + static_cast<std::size_t>(std::countr_zero(hits)));
+    // Only a look can change the answer.
+    if (plain()) return true;
+  }
   for (; at + 16 <= text.size(); at += 16) {
     for (unsigned hits = MarkupBits16(p + at); hits != 0; hits &= hits - 1)
       look(at + static_cast<std::size_t>(std::countr_zero(hits)));
