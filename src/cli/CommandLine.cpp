@@ -118,20 +118,23 @@ QString ReplacedCharactersMessage(const QString& target, const std::vector<char3
 // Every moved line with its line number, so that a script's log says where each one was. The
 // message goes out a piece of whole lines at a time: a file of a million moved lines would
 // otherwise make a copy of them all, and a string for each, before the first is printed.
+QString MovedLinesHead(const QString& input, std::size_t count) {
+  return QCoreApplication::applicationName() + QStringLiteral(": ") +
+         (count == 1 ? QStringLiteral("%1: 1 line went into no field and was added at the end "
+                                      "of the notes:")
+                           .arg(Quoted(input))
+                     : QStringLiteral("%1: %2 lines went into no field and were added at the "
+                                      "end of the notes:")
+                           .arg(Quoted(input))
+                           .arg(count));
+}
+
+constexpr std::size_t kMovedLinesPiece = std::size_t{1} << 16;
+
+#ifdef _WIN32
 void PrintMovedLines(const QString& input, const ReadReport& report, std::u16string_view notes) {
-  constexpr std::size_t kPiece = std::size_t{1} << 16;
-  const std::size_t count = report.movedLineCount;
-  const QString head =
-      QCoreApplication::applicationName() + QStringLiteral(": ") +
-      (count == 1 ? QStringLiteral("%1: 1 line went into no field and was added at the end "
-                                   "of the notes:")
-                        .arg(Quoted(input))
-                  : QStringLiteral("%1: %2 lines went into no field and were added at the "
-                                   "end of the notes:")
-                        .arg(Quoted(input))
-                        .arg(count));
-  std::u16string piece = head.toStdU16String();
-  piece.reserve(kPiece + 64);
+  std::u16string piece = MovedLinesHead(input, report.movedLineCount).toStdU16String();
+  piece.reserve(kMovedLinesPiece + 64);
   const auto print = [&piece] {
     Print(stderr, QString::fromUtf16(piece.data(), static_cast<qsizetype>(piece.size())));
     piece.clear();
@@ -144,11 +147,59 @@ void PrintMovedLines(const QString& input, const ReadReport& report, std::u16str
       piece += static_cast<char16_t>(*digit);
     piece += u": ";
     piece += text;
-    if (piece.size() >= kPiece) print();
+    if (piece.size() >= kMovedLinesPiece) print();
   });
   piece += u'\n';
   print();
 }
+#else
+// The bytes go out as Print would give them (the system's 8-bit encoding, UTF-8), written into
+// the piece directly: a line of plain ASCII, as most are, is narrowed unit by unit, and only a
+// line holding anything else is converted by Qt.
+void PrintMovedLines(const QString& input, const ReadReport& report, std::u16string_view notes) {
+  std::string piece = MovedLinesHead(input, report.movedLineCount).toLocal8Bit().toStdString();
+  std::size_t size = piece.size();
+  piece.resize(std::max(piece.size(), kMovedLinesPiece + 1024));
+  // Room for `more` bytes after the first `size`; the buffer is only ever grown.
+  const auto room = [&](std::size_t more) -> char* {
+    if (size + more > piece.size()) piece.resize(std::max(size + more, 2 * piece.size()));
+    return piece.data() + size;
+  };
+  const auto print = [&] {
+    std::fwrite(piece.data(), 1, size, stderr);
+    size = 0;
+  };
+  constexpr std::string_view kLine = "\n  line ";
+  ForEachMovedLine(report, notes, [&](std::size_t number, std::u16string_view text) {
+    // The line number takes at most 20 digits.
+    char* out = room(kLine.size() + 22 + text.size());
+    out = std::copy(kLine.begin(), kLine.end(), out);
+    out = std::to_chars(out, out + 20, number).ptr;
+    *out++ = ':';
+    *out++ = ' ';
+    unsigned others = 0;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+      const char16_t c = text[k];
+      others |= static_cast<unsigned>(static_cast<unsigned>(c) - 1 >= 0x7F);
+      out[k] = static_cast<char>(c);
+    }
+    size = static_cast<std::size_t>(out - piece.data());
+    if (others == 0) {
+      size += text.size();
+    } else {
+      const QByteArray bytes =
+          QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())).toLocal8Bit();
+      out = room(static_cast<std::size_t>(bytes.size()));
+      std::copy(bytes.begin(), bytes.end(), out);
+      size += static_cast<std::size_t>(bytes.size());
+    }
+    if (size >= kMovedLinesPiece) print();
+  });
+  *room(1) = '\n';
+  ++size;
+  print();
+}
+#endif
 
 // What the file is likely to be missing before release, as the window's preview lists it; a
 // hint changes nothing else.

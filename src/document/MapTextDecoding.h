@@ -3,6 +3,7 @@
 // Decoding the bytes of a map text file: what they hold (a NUL, bytes beyond ASCII, bytes the code
 // page leaves undefined), whether they are UTF-8, and their text in the encoding chosen.
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
@@ -39,6 +40,8 @@ class Decoder {
       : utf8_(encoding == TextEncoding::Utf8), ascii_(ascii) {}
   // Every byte is below 0x80, so decoding is widening each byte as it is, in either encoding.
   bool Ascii() const { return ascii_; }
+  // Each byte decodes to one code unit, which is ASCII exactly when the byte is.
+  bool OneUnitPerByte() const { return ascii_ || !utf8_; }
   void Append(Text& out, std::string_view bytes) const {
     if (utf8_)
       AppendFromUtf8(out, bytes);
@@ -78,6 +81,26 @@ class Decoder {
       *out++ = u'\r';
       *out = u'\n';
     }
+  }
+  // The text of `bytes`, one line of a file, in `buffer`, whose memory serves the next line too.
+  // Decoding a file line by line gives the same text as decoding it whole: no line break falls
+  // inside a UTF-8 sequence, and a code page's bytes are decoded one by one.
+  std::u16string_view Line(Text& buffer, std::string_view bytes) const {
+    if (utf8_ && !ascii_) {
+      buffer.clear();
+      AppendFromUtf8(buffer, bytes);
+      return buffer;
+    }
+    if (buffer.size() < bytes.size()) buffer.resize(std::max(bytes.size(), 2 * buffer.size()));
+    if (ascii_) {
+      // Each byte widened as it is, in a loop the compiler makes vector operations of: a line is
+      // too short for the code page's conversion to pay for its call.
+      char16_t* const out = buffer.data();
+      for (std::size_t k = 0; k < bytes.size(); ++k) out[k] = static_cast<unsigned char>(bytes[k]);
+    } else {
+      FromAnsiCodePage(bytes, buffer.data());
+    }
+    return {buffer.data(), bytes.size()};
   }
   Text operator()(std::string_view bytes) const {
     Text text;

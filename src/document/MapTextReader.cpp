@@ -53,9 +53,12 @@ ReadResult Read(std::string_view bytes, bool markdown, std::string* owned) {
     return result;
   }
   programLayout = {};
-  Text text = decode(body);
-  if (owned != nullptr) std::string().swap(*owned);
-  reading::ReadTemplate(std::move(text), result, markdown);
+  // The template reader works in bytes it may write over: given none, it gets a copy.
+  std::string copy;
+  std::string& writable = owned != nullptr ? *owned : copy;
+  if (owned == nullptr) copy.assign(body);
+  const std::string_view writableBody = owned != nullptr ? body : std::string_view(copy);
+  reading::ReadTemplate(writableBody, writable, decode, result, markdown);
   return result;
 }
 

@@ -100,8 +100,9 @@ struct ReadResult {
 // the text it shows: its headings, emphasis, "<br>" and link syntax reach no field.
 ReadResult ReadMapText(std::string_view bytes, bool markdown = false);
 
-// The same, for bytes that are not needed afterwards: they are let go as soon as they are decoded,
-// so the file's bytes, its text and the form are never all held at once.
+// The same, for bytes that are not needed afterwards: a template is read from them a line at a
+// time, over them, and they are let go as soon as they are no longer needed, so the file's bytes,
+// its whole text and the form are never all held at once.
 ReadResult ReadOwnedMapText(std::string&& bytes, bool markdown = false);
 
 // Where the first CR LF in `text` at or after `from` starts, or the size of `text`.

@@ -2,6 +2,8 @@
 
 #include <bit>
 #include <cstddef>
+#include <string_view>
+#include <type_traits>
 
 #include "Simd.h"
 
@@ -15,12 +17,13 @@ bool IsPunctuation(char16_t c) {
 }
 
 // `at` starts "<br>", "<br/>" or "<br />" in either case; `length` is set to its length.
-bool IsBreakTag(std::u16string_view text, std::size_t at, std::size_t& length) {
+template <class Char>
+bool IsBreakTag(std::basic_string_view<Char> text, std::size_t at, std::size_t& length) {
   for (const std::u16string_view tag : {u"<br>", u"<br/>", u"<br />"}) {
     if (text.size() - at < tag.size()) continue;
     bool same = true;
     for (std::size_t i = 0; i < tag.size() && same; ++i) {
-      const char16_t c = text[at + i];
+      const char16_t c = static_cast<std::make_unsigned_t<Char>>(text[at + i]);
       same = (c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c) == tag[i];
     }
     if (same) {
@@ -52,29 +55,52 @@ bool IsEmphasis(std::u16string_view text, std::size_t at, std::size_t length) {
 
 }  // namespace
 
-bool LooksLikeMarkdown(std::u16string_view text) {
+namespace {
+
+// `text` holds `part` at `at`; `part` is ASCII.
+template <class Char>
+bool HoldsAt(std::basic_string_view<Char> text, std::size_t at, std::string_view part) {
+  if (text.size() - at < part.size()) return false;
+  for (std::size_t i = 0; i < part.size(); ++i)
+    if (text[at + i] != static_cast<Char>(part[i])) return false;
+  return true;
+}
+
+// A bit for each of the sixteen units at `p` that can open markup.
+unsigned MarkupBits16(const char16_t* p) {
+  return simd::AnyOfBits16<u'`', u'#', u'*', u']', u'<'>(p);
+}
+
+unsigned MarkupBits16(const char* p) {
+  return simd::EqualBits16(p, '`') | simd::EqualBits16(p, '#') | simd::EqualBits16(p, '*') |
+         simd::EqualBits16(p, ']') | simd::EqualBits16(p, '<');
+}
+
+template <class Char>
+bool LooksLikeMarkdownIn(std::basic_string_view<Char> text) {
   bool heading = false, strong = false, link = false, breakTag = false, fence = false;
   const auto look = [&](std::size_t at) {
-    const bool lineStart = at == 0 || text[at - 1] == u'\n' || text[at - 1] == u'\r';
+    const bool lineStart = at == 0 || text[at - 1] == Char{'\n'} || text[at - 1] == Char{'\r'};
     std::size_t length = 0;
     switch (text[at]) {
-      case u'`':
-        fence = fence || (lineStart && text.substr(at).starts_with(u"```"));
+      case Char{'`'}:
+        fence = fence || (lineStart && HoldsAt(text, at, "```"));
         break;
-      case u'#':
+      case Char{'#'}:
         if (lineStart) {
           std::size_t hashes = at;
-          while (hashes < text.size() && text[hashes] == u'#') ++hashes;
-          heading = heading || (hashes - at <= 6 && hashes < text.size() && text[hashes] == u' ');
+          while (hashes < text.size() && text[hashes] == Char{'#'}) ++hashes;
+          heading =
+              heading || (hashes - at <= 6 && hashes < text.size() && text[hashes] == Char{' '});
         }
         break;
-      case u'*':
-        strong = strong || text.substr(at).starts_with(u"**");
+      case Char{'*'}:
+        strong = strong || HoldsAt(text, at, "**");
         break;
-      case u']':
-        link = link || text.substr(at).starts_with(u"](");
+      case Char{']'}:
+        link = link || HoldsAt(text, at, "](");
         break;
-      case u'<':
+      case Char{'<'}:
         breakTag = breakTag || IsBreakTag(text, at, length);
         break;
       default:
@@ -84,17 +110,35 @@ bool LooksLikeMarkdown(std::u16string_view text) {
   const auto plain = [&] { return heading + strong + link + breakTag + fence >= 2; };
   // Only these characters start any of the markup, and most text holds few of them: a block of
   // sixteen without one is passed over whole.
-  const char16_t* const p = text.data();
+  const Char* const p = text.data();
   std::size_t at = 0;
+  for (; at + 64 <= text.size(); at += 16) {
+    // Four blocks asked about at once: a text holds markup in few of them.
+    if ((MarkupBits16(p + at) | MarkupBits16(p + at + 16) | MarkupBits16(p + at + 32) |
+         MarkupBits16(p + at + 48)) == 0) {
+      at += 48;
+      continue;
+    }
+    unsigned hits = MarkupBits16(p + at);
+    if (hits == 0) continue;
+    for (; hits != 0; hits &= hits - 1) look(at + static_cast<std::size_t>(std::countr_zero(hits)));
+    // Only a look can change the answer.
+    if (plain()) return true;
+  }
   for (; at + 16 <= text.size(); at += 16) {
-    for (unsigned hits = simd::AnyOfBits16<u'`', u'#', u'*', u']', u'<'>(p + at); hits != 0;
-         hits &= hits - 1)
+    for (unsigned hits = MarkupBits16(p + at); hits != 0; hits &= hits - 1)
       look(at + static_cast<std::size_t>(std::countr_zero(hits)));
     if (plain()) return true;
   }
   for (; at < text.size(); ++at) look(at);
   return plain();
 }
+
+}  // namespace
+
+bool LooksLikeMarkdown(std::u16string_view text) { return LooksLikeMarkdownIn(text); }
+
+bool LooksLikeMarkdown(std::string_view bytes) { return LooksLikeMarkdownIn(bytes); }
 
 namespace {
 

@@ -12,6 +12,9 @@ namespace quillory::reading {
 // The text holds at least two kinds of Markdown markup: a "# " heading, "**" emphasis, a
 // "[text](address)" link, a "<br>" or a "```" fence.
 bool LooksLikeMarkdown(std::u16string_view text);
+// The same for the bytes of a text, in UTF-8 or a code page: every character the markup is made of
+// is ASCII, and stands in the bytes as it stands in the text.
+bool LooksLikeMarkdown(std::string_view bytes);
 
 // The text without its markup, line for line (each line break kept where it was): no "<br>",
 // no emphasis markers, no code ticks, no "> " quote marks; a link or image gives its text and its

@@ -46,26 +46,58 @@ constexpr Target TextField(Text MapInfo::*text) { return {TargetKind::Text, text
 constexpr Target ListField(EntryList MapInfo::*list) { return {TargetKind::List, nullptr, list}; }
 constexpr Target Special(TargetKind kind) { return {kind}; }
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+// Most of what follows reads a line's decoded text. The survey of a file's shape, which looks at
+// every line, reads the bytes themselves where each byte is one character (plain ASCII, or the
+// code page): the same places and the same ASCII characters, with nothing decoded.
+
+template <class Char>
+bool IsBlank(Char c) {
+  return c == Char{' '} || c == Char{'\t'};
+}
+
+// A unit, or a byte as the code unit it decodes to in the code page: at or above 0x80 exactly
+// when the byte is.
+char16_t Unit(char16_t c) { return c; }
+char16_t Unit(char c) { return static_cast<unsigned char>(c); }
+
+// A bit for each of the sixteen units or bytes at `p` that is a blank.
+unsigned BlankBits16(const char16_t* p) { return simd::AnyOfBits16<u' ', u'\t'>(p); }
+unsigned BlankBits16(const char* p) {
+  return simd::EqualBits16(p, ' ') | simd::EqualBits16(p, '\t');
+}
+
+// A bit for each of the sixteen units or bytes at `p` that is `c`.
+template <char16_t c>
+unsigned EqualBits16(const char16_t* p) {
+  return simd::AnyOfBits16<c>(p);
+}
+template <char16_t c>
+unsigned EqualBits16(const char* p) {
+  return simd::EqualBits16(p, static_cast<char>(c));
+}
 
 // The first unit of `text` at or after `from` that is not a blank, or its size: indented lines
 // start with runs of dozens.
-std::size_t SkipBlanks(std::u16string_view text, std::size_t from = 0) {
-  const char16_t* const p = text.data();
+template <class Char>
+std::size_t SkipBlanksIn(std::basic_string_view<Char> text, std::size_t from) {
+  const Char* const p = text.data();
   // Most text asked about starts with no blank at all.
   if (from < text.size() && !IsBlank(p[from])) return from;
   for (; from + 16 <= text.size(); from += 16)
-    if (const unsigned others = ~simd::AnyOfBits16<u' ', u'\t'>(p + from) & 0xFFFFu)
+    if (const unsigned others = ~BlankBits16(p + from) & 0xFFFFu)
       return from + static_cast<std::size_t>(std::countr_zero(others));
   while (from < text.size() && IsBlank(p[from])) ++from;
   return from;
 }
 
-std::u16string_view TrimBlanks(std::u16string_view s) {
-  s.remove_prefix(SkipBlanks(s));
+template <class Char>
+std::basic_string_view<Char> TrimBlanksIn(std::basic_string_view<Char> s) {
+  s.remove_prefix(SkipBlanksIn(s, 0));
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
 }
+
+std::u16string_view TrimBlanks(std::u16string_view s) { return TrimBlanksIn(s); }
 
 constexpr std::size_t kTabWidth = 8;
 
@@ -74,15 +106,20 @@ std::size_t NextColumn(std::size_t column, char16_t c) {
 }
 
 // The first `c` in `text`, or its size.
-template <char16_t c>
-std::size_t Find(std::u16string_view text) {
-  const char16_t* const p = text.data();
+template <char16_t c, class Char>
+std::size_t FindIn(std::basic_string_view<Char> text) {
+  const Char* const p = text.data();
   std::size_t at = 0;
   for (; at + 16 <= text.size(); at += 16)
-    if (const unsigned hits = simd::AnyOfBits16<c>(p + at))
+    if (const unsigned hits = EqualBits16<c>(p + at))
       return at + static_cast<std::size_t>(std::countr_zero(hits));
-  while (at < text.size() && p[at] != c) ++at;
+  while (at < text.size() && p[at] != static_cast<Char>(c)) ++at;
   return at;
+}
+
+template <char16_t c>
+std::size_t Find(std::u16string_view text) {
+  return FindIn<c>(text);
 }
 
 // The column `text` ends at, tabs to the next multiple of eight.
@@ -405,9 +442,11 @@ bool IsRule(std::u16string_view trimmed) {
 constexpr std::string_view kFooterLineStart =
     kFooterStart.substr(0, kFooterStart.find_last_not_of(' ') + 1);
 
-bool IsFooter(std::u16string_view trimmed) {
+template <class Char>
+bool IsFooter(std::basic_string_view<Char> trimmed) {
   return trimmed.size() >= kFooterLineStart.size() &&
-         std::equal(kFooterLineStart.begin(), kFooterLineStart.end(), trimmed.begin());
+         std::equal(kFooterLineStart.begin(), kFooterLineStart.end(), trimmed.begin(),
+                    [](char a, Char b) { return Unit(a) == Unit(b); });
 }
 
 struct LabelledLine {
@@ -419,104 +458,135 @@ struct LabelledLine {
 
 constexpr std::size_t kLongestLabel = 48;
 
-LabelledLine SplitLabel(std::u16string_view line) {
-  LabelledLine result;
+// The label of a "Label : value" line, trimmed and without its decoration, and where its colon
+// stands; false when the line holds none.
+template <class Char>
+bool FindColonLabel(std::basic_string_view<Char> line, std::size_t& colon,
+                    std::basic_string_view<Char>& label) {
   // A colon further on than this ends no label, however wide its blanks.
   const std::size_t reach = std::min(line.size(), kLongestLabel + 18);
-  const std::size_t colon = Find<u':'>(line.substr(0, reach));
-  if (colon == reach) return result;
-  const std::size_t column = Width(line.substr(0, colon));
-  std::u16string_view label = TrimBlanks(line.substr(0, colon));
+  colon = FindIn<u':'>(line.substr(0, reach));
+  if (colon == reach) return false;
+  label = TrimBlanksIn(line.substr(0, colon));
   // Decoration before the label: "*Title :SHOGUN", "- Author: Kit", "> Build time: a week".
-  if (const std::size_t bare = label.find_first_not_of(u"*->\t ");
-      bare != 0 && bare != std::u16string_view::npos)
-    label.remove_prefix(bare);
-  const std::u16string_view after = line.substr(colon + 1);
+  std::size_t bare = 0;
+  while (bare < label.size() && (label[bare] == Char{'*'} || label[bare] == Char{'-'} ||
+                                 label[bare] == Char{'>'} || IsBlank(label[bare])))
+    ++bare;
+  if (bare != 0 && bare != label.size()) label.remove_prefix(bare);
+  const std::basic_string_view<Char> after = line.substr(colon + 1);
   // Not labels: "http://...", "C:\maps", "12:30".
-  if (after.starts_with(u"//") || after.starts_with(u"\\")) return result;
-  if (label.size() > kLongestLabel) return result;
-  if (!label.empty() && std::none_of(label.begin(), label.end(), [](char16_t c) {
-        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c >= 0x80;
-      }))
-    return result;
+  if ((after.size() >= 2 && after[0] == Char{'/'} && after[1] == Char{'/'}) ||
+      (!after.empty() && after[0] == Char{'\\'}))
+    return false;
+  if (label.size() > kLongestLabel) return false;
+  return label.empty() || std::any_of(label.begin(), label.end(), [](Char c) {
+           const char16_t u = Unit(c);
+           return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || u >= 0x80;
+         });
+}
+
+LabelledLine SplitLabel(std::u16string_view line) {
+  LabelledLine result;
+  std::size_t colon = 0;
+  if (!FindColonLabel(line, colon, result.label)) return result;
   result.isLabel = true;
-  result.label = label;
-  result.value = TrimBlanks(after);
-  result.colonColumn = column;
+  result.value = TrimBlanks(line.substr(colon + 1));
+  result.colonColumn = Width(line.substr(0, colon));
   return result;
 }
 
 // "Title                   Attack": a label, a tab or two or more spaces, and the value, with no
 // colon. Only a known label makes it one, and only in a file with several such lines.
 // The first tab, or space followed by a blank, in `line` from `from` up to `reach`; or `reach`.
-std::size_t FindGap(std::u16string_view line, std::size_t from, std::size_t reach) {
-  const char16_t* const p = line.data();
+template <class Char>
+std::size_t FindGap(std::basic_string_view<Char> line, std::size_t from, std::size_t reach) {
+  const Char* const p = line.data();
   // Each block is looked at with the unit after it, which must be in the line.
   for (; from + 16 <= reach && from + 16 < line.size(); from += 16) {
-    const unsigned blanks = simd::AnyOfBits16<u' ', u'\t'>(p + from);
-    const unsigned tabs = simd::AnyOfBits16<u'\t'>(p + from);
+    const unsigned blanks = BlankBits16(p + from);
+    const unsigned tabs = EqualBits16<u'\t'>(p + from);
     const unsigned nextBlank = (blanks >> 1) | (IsBlank(p[from + 16]) ? 0x8000u : 0u);
     if (const unsigned gaps = tabs | (blanks & nextBlank))
       return from + static_cast<std::size_t>(std::countr_zero(gaps));
   }
-  while (from < reach && p[from] != u'\t' &&
-         !(p[from] == u' ' && from + 1 < line.size() && IsBlank(p[from + 1])))
+  while (from < reach && p[from] != Char{'\t'} &&
+         !(p[from] == Char{' '} && from + 1 < line.size() && IsBlank(p[from + 1])))
     ++from;
   return from;
 }
 
+// The label of a line that is a label, a gap and a value, and where the gap starts; false when
+// the line is not one.
+template <class Char>
+bool FindSpacedLabel(std::basic_string_view<Char> line, std::size_t& gap,
+                     std::basic_string_view<Char>& label) {
+  const std::size_t start = SkipBlanksIn(line, 0);
+  if (start == line.size()) return false;
+  // No label is longer than kLongestLabel: the gap after one is looked for no further.
+  gap = FindGap(line, start, std::min(line.size(), start + kLongestLabel + 1));
+  if (gap == line.size() || gap - start > kLongestLabel) return false;
+  // A value follows the gap.
+  if (SkipBlanksIn(line, gap) == line.size()) return false;
+  label = line.substr(start, gap - start);
+  return true;
+}
+
 LabelledLine SplitSpaced(std::u16string_view line) {
   LabelledLine result;
-  const std::size_t start = SkipBlanks(line);
-  if (start == line.size()) return result;
-  // No label is longer than kLongestLabel: the gap after one is looked for no further.
-  const std::size_t gap = FindGap(line, start, std::min(line.size(), start + kLongestLabel + 1));
-  if (gap == line.size() || gap - start > kLongestLabel) return result;
+  std::size_t gap = 0;
+  if (!FindSpacedLabel(line, gap, result.label)) return result;
   const std::u16string_view value = TrimBlanks(line.substr(gap));
-  if (value.empty()) return result;
   const std::size_t column =
       Width(line.substr(0, static_cast<std::size_t>(value.data() - line.data())));
   result.isLabel = true;
-  result.label = line.substr(start, gap - start);
   result.value = value;
   // Lines indented to the value's column carry it on.
   result.colonColumn = column - 1;
   return result;
 }
 
-// Calls `line` with each line of `text`, whether it ends in CR LF, LF or a lone CR.
-template <class Line>
-void ForEachLine(std::u16string_view text, const Line& line) {
+// A bit for each of the sixteen units or bytes at `p` that ends a line.
+unsigned LineEndBits16(const char16_t* p) { return simd::AnyOfBits16<u'\r', u'\n'>(p); }
+
+unsigned LineEndBits16(const char* p) {
+  return simd::EqualBits16(p, '\r') | simd::EqualBits16(p, '\n');
+}
+
+// Calls `line` with each line of `text`, whether it ends in CR LF, LF or a lone CR; `text` is a
+// decoded text or the bytes of one, whose line ends are the same.
+template <class Char, class Line>
+void ForEachLine(std::basic_string_view<Char> text, const Line& line) {
+  constexpr Char cr{'\r'};
+  constexpr Char lf{'\n'};
   std::size_t start = 0;
-  const char16_t* const p = text.data();
+  const Char* const p = text.data();
   const std::size_t n = text.size();
   while (start < n) {
     std::size_t end = start;
     for (; end + 16 <= n; end += 16)
-      if (const unsigned hits = simd::AnyOfBits16<u'\r', u'\n'>(p + end)) {
+      if (const unsigned hits = LineEndBits16(p + end)) {
         end += static_cast<std::size_t>(std::countr_zero(hits));
         break;
       }
     if (end + 16 > n)
-      while (end < n && p[end] != u'\r' && p[end] != u'\n') ++end;
+      while (end < n && p[end] != cr && p[end] != lf) ++end;
     if (end == n) {
       line(text.substr(start));
       return;
     }
     line(text.substr(start, end - start));
-    start = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
+    start = end + (text[end] == cr && end + 1 < text.size() && text[end + 1] == lf ? 2 : 1);
   }
 }
 
-bool IsKnownLabel(const LabelledLine& labelled) {
+// A label that names a field, and whether it is the title's.
+bool IsKnownLabel(std::u16string_view label, bool& title) {
+  if (label.empty()) return false;
   std::size_t countFrom = 0;
-  return labelled.isLabel && !labelled.label.empty() &&
-         LabelTarget(labelled.label, countFrom).kind != Target::Kind::None;
-}
-
-bool IsTitle(const LabelledLine& labelled) {
-  std::size_t countFrom = 0;
-  return labelled.isLabel && LabelTarget(labelled.label, countFrom).text == &MapInfo::Title;
+  const Target target = LabelTarget(label, countFrom);
+  title = target.text == &MapInfo::Title;
+  return target.kind != Target::Kind::None;
 }
 
 // What the whole file says about how to read its lines.
@@ -530,27 +600,43 @@ struct Shape {
   bool programFooter = false;
 };
 
-Shape SurveyShape(std::u16string_view text) {
-  Shape shape;
-  std::size_t spaced = 0;
-  bool spacedTitle = false;
-  ForEachLine(text, [&](std::u16string_view line) {
-    shape.programFooter = shape.programFooter || IsFooter(line);
-    const LabelledLine labelled = SplitLabel(line);
-    if (IsKnownLabel(labelled)) {
-      shape.titleLabel = shape.titleLabel || IsTitle(labelled);
+// Works out the shape from every line of a file, in order.
+class ShapeSurvey {
+ public:
+  // A line of decoded text, or of bytes that are one character each, whose labels `text(label)`
+  // gives as text.
+  template <class Char, class LabelText>
+  void Line(std::basic_string_view<Char> line, const LabelText& text) {
+    shape_.programFooter = shape_.programFooter || IsFooter(line);
+    // Only the label is asked about: neither the value nor the columns that the read works out.
+    std::basic_string_view<Char> label;
+    std::size_t at = 0;
+    bool title = false;
+    if (FindColonLabel(line, at, label) && !label.empty() && IsKnownLabel(text(label), title)) {
+      shape_.titleLabel = shape_.titleLabel || title;
       return;
     }
-    const LabelledLine spacedLabel = SplitSpaced(line);
-    if (IsKnownLabel(spacedLabel)) {
-      ++spaced;
-      spacedTitle = spacedTitle || IsTitle(spacedLabel);
+    if (FindSpacedLabel(line, at, label) && IsKnownLabel(text(label), title)) {
+      ++spaced_;
+      spacedTitle_ = spacedTitle_ || title;
     }
-  });
-  shape.spacedLabels = spaced >= 2;
-  shape.titleLabel = shape.titleLabel || (shape.spacedLabels && spacedTitle);
-  return shape;
-}
+  }
+  void Line(std::u16string_view line) {
+    Line(line, [](std::u16string_view label) { return label; });
+  }
+
+  Shape Finish() const {
+    Shape shape = shape_;
+    shape.spacedLabels = spaced_ >= 2;
+    shape.titleLabel = shape.titleLabel || (shape.spacedLabels && spacedTitle_);
+    return shape;
+  }
+
+ private:
+  Shape shape_;
+  std::size_t spaced_ = 0;
+  bool spacedTitle_ = false;
+};
 
 // Below this many code units a value grows as any string does.
 constexpr std::size_t kLargeValue = std::size_t{1} << 20;
@@ -591,10 +677,9 @@ class TemplateReader {
   void Read(Text&& owned) {
     text_ = std::move(owned);
     const std::u16string_view text = text_;
-    const Shape shape = SurveyShape(text);
-    programFooter_ = shape.programFooter;
-    spacedLabels_ = shape.spacedLabels;
-    freeForm_ = !shape.titleLabel;
+    ShapeSurvey survey;
+    ForEachLine(text, [&survey](std::u16string_view line) { survey.Line(line); });
+    TakeShape(survey.Finish());
     ForEachLine(text, [this](std::u16string_view line) {
       ++lineNumber_;
       Line(line);
@@ -602,7 +687,54 @@ class TemplateReader {
     Finish();
   }
 
+  // Reads the file's `bytes` (the body of `owned`, after any byte-order mark) a line at a time,
+  // each line decoded on its own into a buffer that serves every line: the file's whole text is
+  // never made. The moved lines are gathered, as bytes, at the front of `owned` itself, and
+  // decoded into the notes at the end. A file with a line too long to decode on its own is
+  // decoded whole and read as text. `owned` is let go once it is no longer needed.
+  void Read(std::string_view bytes, std::string& owned, const Decoder& decode) {
+    ShapeSurvey survey;
+    bool tooLong = false;
+    const auto labelText = [&](std::string_view label) { return decode.Line(lineText_, label); };
+    ForEachLine(bytes, [&](std::string_view line) {
+      tooLong = tooLong || line.size() > kLongestLineDecodedAlone;
+      if (tooLong) return;
+      if (decode.OneUnitPerByte())
+        survey.Line(line, labelText);
+      else
+        survey.Line(decode.Line(lineText_, line));
+    });
+    if (tooLong) {
+      lineText_ = Text();
+      Text text = decode(bytes);
+      std::string().swap(owned);
+      Read(std::move(text));
+      return;
+    }
+    TakeShape(survey.Finish());
+    bytes_ = bytes;
+    owned_ = &owned;
+    decode_ = &decode;
+    ForEachLine(bytes, [this, &decode](std::string_view line) {
+      ++lineNumber_;
+      lineBytes_ = line;
+      Line(decode.Line(lineText_, line));
+    });
+    lineText_ = Text();
+    Finish();
+  }
+
  private:
+  // A line longer than this is not decoded on its own, which would hold its text beside the
+  // file's bytes: the file is decoded whole instead.
+  static constexpr std::size_t kLongestLineDecodedAlone = std::size_t{1} << 16;
+
+  void TakeShape(const Shape& shape) {
+    programFooter_ = shape.programFooter;
+    spacedLabels_ = shape.spacedLabels;
+    freeForm_ = !shape.titleLabel;
+  }
+
   // How the lines of the current value are told from what follows it.
   enum class Opened : std::uint8_t {
     Label,       // a labelled line: lines indented past its colon carry it on
@@ -932,6 +1064,11 @@ class TemplateReader {
     if (!label.empty() && report_.unknownLabels.size() < ReadReport::kMostUnknownLabels)
       report_.unknownLabels.emplace_back(label);
     const std::size_t breakSize = report_.movedLineCount++ > 0 ? kBreak.size() : 0;
+    if (owned_ != nullptr) {
+      // Read from the bytes, the line moved is always the whole line being read.
+      MoveBytes(breakSize);
+      return;
+    }
     if (!movedApart_) {
       // The line, and the break before it, go over the text read so far; a file whose lines end
       // in a single character can need more room than its lines took, and from the first line
@@ -956,6 +1093,31 @@ class TemplateReader {
     }
     if (breakSize > 0) moved_ += kBreak;
     moved_ += line;
+  }
+
+  // Move for a file read from its bytes: the bytes of the line being read, and the break before
+  // them, go over the bytes read so far, as the text's units do in Move.
+  void MoveBytes(std::size_t breakSize) {
+    const std::string_view line = lineBytes_;
+    if (!movedApart_) {
+      const auto from = static_cast<std::size_t>(line.data() - bytes_.data());
+      if (movedEnd_ + breakSize <= from) {
+        char* out = owned_->data() + (bytes_.data() - owned_->data()) + movedEnd_;
+        if (breakSize > 0) {
+          *out++ = '\r';
+          *out++ = '\n';
+        }
+        std::char_traits<char>::move(out, line.data(), line.size());
+        movedEnd_ += breakSize + line.size();
+        return;
+      }
+      movedApart_ = true;
+      const std::size_t rest = bytes_.size() - from;
+      movedBytes_.reserve(movedEnd_ + breakSize + rest + rest / 2 + 1);
+      movedBytes_.assign(bytes_.data(), movedEnd_);
+    }
+    if (breakSize > 0) movedBytes_ += "\r\n";
+    movedBytes_ += line;
   }
 
   // A readme with no "Title" label is read as free text: its name on the first line, "by NAME",
@@ -1028,7 +1190,39 @@ class TemplateReader {
     return std::count(text.begin(), text.end(), u' ') < 8;
   }
 
+  // Finish for a file read from its bytes: the moved lines are decoded after the notes, into
+  // memory of their size, once the bytes they do not stand in are let go.
+  void FinishBytes() {
+    report_.movedLinesStart = 0;
+    if (report_.movedLineCount == 0) {
+      std::string().swap(*owned_);
+      info_.Notes = std::move(notes_);
+      return;
+    }
+    if (movedApart_) std::string().swap(*owned_);
+    const std::string_view moved =
+        movedApart_ ? std::string_view(movedBytes_) : bytes_.substr(0, movedEnd_);
+    if (!notes_.empty()) {
+      notes_ += kBreak;
+      report_.movedLinesStart = notes_.size();
+    }
+    Text notes;
+    // Each byte takes a code unit at most.
+    notes.reserve(notes_.size() + moved.size());
+    AdviseHugePages(notes.data(), notes.capacity() * sizeof(char16_t));
+    notes.assign(notes_);
+    notes_ = Text();
+    decode_->Append(notes, moved);
+    std::string().swap(movedBytes_);
+    std::string().swap(*owned_);
+    info_.Notes = std::move(notes);
+  }
+
   void Finish() {
+    if (owned_ != nullptr) {
+      FinishBytes();
+      return;
+    }
     Text moved;
     if (movedApart_) {
       text_ = Text();
@@ -1070,6 +1264,14 @@ class TemplateReader {
   std::size_t movedEnd_ = 0;
   bool movedApart_ = false;
   Text moved_;
+  // Reading from bytes: the file's bytes (in `owned_`), the line being read and its text, and the
+  // moved lines' bytes when they are kept apart.
+  std::string_view bytes_;
+  std::string* owned_ = nullptr;
+  const Decoder* decode_ = nullptr;
+  std::string_view lineBytes_;
+  Text lineText_;
+  std::string movedBytes_;
   std::size_t freeBlankLines_ = 0;
   std::size_t blankLines_ = 0;
   std::size_t descriptionLines_ = 0;
@@ -1086,14 +1288,17 @@ class TemplateReader {
 
 }  // namespace
 
-void ReadTemplate(Text&& text, ReadResult& result, bool markdown) {
-  if (markdown || LooksLikeMarkdown(text)) {
+void ReadTemplate(std::string_view bytes, std::string& owned, const Decoder& decode,
+                  ReadResult& result, bool markdown) {
+  if (markdown || LooksLikeMarkdown(bytes)) {
+    Text text = decode(bytes);
+    std::string().swap(owned);
     Text plain = MarkdownText(text);
     text = Text();
     TemplateReader(result, true).Read(std::move(plain));
     return;
   }
-  TemplateReader(result, false).Read(std::move(text));
+  TemplateReader(result, false).Read(bytes, owned, decode);
 }
 
 }  // namespace quillory::reading

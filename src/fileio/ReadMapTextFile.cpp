@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "FileFailures.h"
+#include "LargeBuffer.h"
 #include "NativePath.h"
 #include "SymbolicLinks.h"
 
@@ -78,6 +79,10 @@ Bytes ReadBytes(const QString& path) {
   const auto stated = static_cast<std::size_t>(status.st_size);
   const std::size_t most = stated > 0 ? stated : kMostBytesUnsized;
   std::size_t size = 0;
+  // A big file's bytes go on memory advised for huge pages before it is first written, as the
+  // reader's own big buffers do: touching each small page the first time costs more than the read.
+  result.data.reserve(std::min(most, stated + 1));
+  AdviseHugePages(result.data.data(), result.data.capacity());
   result.data.resize(std::min(most, stated + 1));
   while (size < most) {
     if (size == result.data.size()) result.data.resize(std::min(most, result.data.size() * 2 + 1));

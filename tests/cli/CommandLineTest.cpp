@@ -217,15 +217,16 @@ TEST_F(CommandLine, ListsReplacedCharactersAndLinesMovedToTheNotes) {
   }
 }
 
-// Thousands of moved lines, more than the message prints at once: each is listed once, in order,
-// whole, on a line of its own.
+// Thousands of moved lines, more than the message prints at once, plain ASCII and not in turn:
+// each is listed once, in order, whole, on a line of its own.
 TEST_F(CommandLine, ListsEveryMovedLineOfALongTemplate) {
   constexpr int kLines = 6000;
   std::string input = "Title : Many\r\n";
   std::string expected = "quillory: \"many.txt\": " + std::to_string(kLines) +
                          " lines went into no field and were added at the end of the notes:";
   for (int k = 0; k < kLines; ++k) {
-    const std::string line = "stray line number " + std::to_string(k) + " caf\xC3\xA9";
+    const std::string line =
+        "stray line number " + std::to_string(k) + (k % 2 == 0 ? " caf\xC3\xA9" : " cafe");
     input += line + "\r\n";
     expected += "\n  line " + std::to_string(k + 2) + ": " + line;
   }

@@ -785,6 +785,24 @@ TEST(ReadMapText, ReportsTheLineNumberOfEachMovedLine) {
   EXPECT_EQ(read.report.movedLineNumbers, (std::vector<std::size_t>{3, 4, 6}));
 }
 
+// A line of many thousand characters, too long to be read the way other lines are, reads as a
+// short one does: its value whole, and the lines around it in their places, in either encoding.
+TEST(ReadMapText, AVeryLongLineReadsAsAShortOne) {
+  for (const std::string_view accent : {"\xE9", "\xC3\xA9"})
+    for (const std::size_t length : {std::size_t{100}, std::size_t{70000}}) {
+      SCOPED_TRACE(testing::Message() << length << " characters, " << accent.size() << " byte(s)");
+      const std::string value(length, 'x');
+      const std::string text = "Title : Long\r\nDescription : " + value + "\r\nstray caf" +
+                               std::string(accent) + "\r\n\r\n" + value + "\r\nAuthor : Kit\r\n";
+      const ReadResult read = ReadMapText(text);
+      EXPECT_EQ(read.info.Title, u"Long");
+      EXPECT_EQ(read.info.Description, Text(value.begin(), value.end()));
+      EXPECT_EQ(read.info.Author, u"Kit");
+      EXPECT_EQ(read.info.Notes, u"stray caf\u00E9\r\n" + Text(value.begin(), value.end()));
+      EXPECT_EQ(read.report.movedLineNumbers, (std::vector<std::size_t>{3, 5}));
+    }
+}
+
 // Every moved line comes back from the notes with its number, however many there are and however
 // far apart: runs of lines, gaps past what a byte holds, after notes of the file's own, and in a
 // file whose lone LF line ends leave the lines no room in the text they came from.
