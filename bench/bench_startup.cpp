@@ -92,7 +92,8 @@ struct RunResult {
   double paintSeconds = 0;
   double cpuSeconds = 0;  // the program's own up to the end of its first paint, all its threads
   double mainThreadCpuSeconds = 0;
-  double serverCpuSeconds = 0;  // the platform's servers' while the program ran
+  double paintBeganCpuSeconds = 0;  // the program's own when its first paint began
+  double serverCpuSeconds = 0;      // the platform's servers' while the program ran
   double peakMiB = 0;
   std::string error;
 };
@@ -191,7 +192,7 @@ RunResult RunOnce(const Program& program, const Platform& platform) {
   rusage usage{};
   while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
-  std::int64_t times[5] = {};
+  std::int64_t times[6] = {};
   const ssize_t got = read(paintPipe[0], times, sizeof times);
   close(paintPipe[0]);
   result.serverCpuSeconds = ServersCpuSeconds(platform) - serversBefore;
@@ -206,6 +207,7 @@ RunResult RunOnce(const Program& program, const Platform& platform) {
   result.paintSeconds = since(times[2]);
   result.cpuSeconds = static_cast<double>(times[3]) / 1e9;
   result.mainThreadCpuSeconds = static_cast<double>(times[4]) / 1e9;
+  result.paintBeganCpuSeconds = static_cast<double>(times[5]) / 1e9;
   return result;
 }
 
@@ -339,6 +341,8 @@ double PeakMiB(const RunResult& r) { return r.peakMiB; }
 double ConnectMs(const RunResult& r) { return r.connectedSeconds * 1e3; }
 double BuildMs(const RunResult& r) { return (r.paintBeganSeconds - r.connectedSeconds) * 1e3; }
 double DrawMs(const RunResult& r) { return (r.paintSeconds - r.paintBeganSeconds) * 1e3; }
+// The program's own CPU time (all its threads) from the start of its first paint to its end.
+double DrawCpuMs(const RunResult& r) { return (r.cpuSeconds - r.paintBeganCpuSeconds) * 1e3; }
 double OtherThreadsMs(const RunResult& r) {
   // Read a moment apart, so a process with one thread can come out a hair below its thread.
   return std::max(0.0, r.cpuSeconds - r.mainThreadCpuSeconds) * 1e3;
@@ -355,7 +359,9 @@ double MedianOf(std::vector<double> values) {
 // first paint begins, and that paint; and its CPU time, all of it, that of its threads other than
 // the main one, and that of the servers for it. The floor line is the least Quillory's ratio to the
 // one-line window could be if everything but painting cost it no more than the one-line window:
-// the paint of what its first tab shows, added to the one-line window's whole start-up.
+// the CPU time of painting what its first tab shows, added to the one-line window's whole CPU
+// time, the figure the goals use. (The servers' share of the paint is not known apart from the
+// rest, so the floor counts the program's own paint alone.)
 void PrintPhases(const std::vector<Comparison>& comparisons, const std::string& platform) {
   std::map<std::string, std::vector<const RunResult*>> runs;
   for (const Comparison& c : comparisons) {
@@ -380,10 +386,11 @@ void PrintPhases(const std::vector<Comparison>& comparisons, const std::string& 
                 median(p->name, ServersMs));
   }
   if (runs[kQuillory.name].empty() || runs[kOneLine.name].empty()) return;
-  const double oneLine = median(kOneLine.name, PaintMs);
-  const double extraPaint = median(kQuillory.name, DrawMs) - median(kOneLine.name, DrawMs);
-  std::printf("floor from painting the first tab alone: %.2fx (%.1f ms more paint on %.1f ms)\n",
-              (oneLine + extraPaint) / oneLine, extraPaint, oneLine);
+  const double oneLine = median(kOneLine.name, CpuMs);
+  const double extraPaint = median(kQuillory.name, DrawCpuMs) - median(kOneLine.name, DrawCpuMs);
+  std::printf(
+      "floor from painting the first tab alone: %.2fx (%.1f ms more paint CPU on %.1f ms CPU)\n",
+      (oneLine + extraPaint) / oneLine, extraPaint, oneLine);
 }
 
 bool Is(const Program& program, const Program& which) {

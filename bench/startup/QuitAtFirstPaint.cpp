@@ -2,14 +2,15 @@
 // built elsewhere ends exactly as ours do: when the application object is made, an event filter
 // goes onto it that ends the process once the first window has been painted. The library's
 // constructor registers that with Qt as a start-up function before the program's main() runs.
-// Every measured program ends the same way: three times (CLOCK_MONOTONIC) and two CPU times (in
+// Every measured program ends the same way: three times (CLOCK_MONOTONIC) and three CPU times (in
 // nanoseconds, 8 bytes each) go to the file descriptor named by QUILLORY_PAINT_FD when it is set,
 // and the process exits at once, without the teardown that costs the programs different amounts.
 // The times: when the application had connected to the display (its start-up functions run then),
 // when the first paint began, and when it ended (the end of the last widget's paint event before
-// the program returned to its event loop); and the CPU time of the whole process and of its main
-// thread at that end. Both CPU times are taken there, not at the exit: what a program does after
-// its first paint (Quillory builds its hidden tabs then) and its teardown are not counted.
+// the program returned to its event loop); the CPU time of the whole process and of its main
+// thread at that end, taken there, not at the exit: what a program does after its first paint
+// (Quillory builds its hidden tabs then) and its teardown are not counted; and the CPU time of the
+// whole process when the first paint began, so that the paint's own CPU time is known.
 
 #include <unistd.h>
 
@@ -30,9 +31,10 @@ std::int64_t Nanoseconds(clockid_t clock) {
 }
 
 // When the application was made, when the first paint began, when the last widget painted so
-// far had been painted; and the CPU time of the process and of the main thread by then, which set
-// side by side tell how much of the work ran on other threads.
-std::int64_t times[5] = {};
+// far had been painted; the CPU time of the process and of the main thread by then, which set
+// side by side tell how much of the work ran on other threads; and the CPU time of the process
+// when the first paint began.
+std::int64_t times[6] = {};
 
 void ReportPaintAndExit() {
   if (const char* fd = std::getenv("QUILLORY_PAINT_FD")) {
@@ -51,7 +53,10 @@ class QuitAtFirstPaint : public QObject {
     if (event->type() != QEvent::Paint) return false;
     const auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget) return false;
-    if (times[1] == 0) times[1] = Nanoseconds(CLOCK_MONOTONIC);
+    if (times[1] == 0) {
+      times[1] = Nanoseconds(CLOCK_MONOTONIC);
+      times[5] = Nanoseconds(CLOCK_PROCESS_CPUTIME_ID);
+    }
     // The widget is painted here and now, so that the time after it is known. A window's
     // children are painted after it, each with a paint event of its own.
     watched->event(event);
