@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstddef>
 #include <string>
 #include <utility>
 
 #include "MapTextLayout.h"
+#include "Simd.h"
 #include "Utf8Builder.h"
 
 namespace quillory {
@@ -75,6 +77,30 @@ std::size_t FindLineBreak(std::u16string_view s, std::size_t from) {
   for (; i + 1 < n; ++i)
     if (p[i] == u'\r' && p[i + 1] == u'\n') return i;
   return std::u16string_view::npos;
+}
+
+bool IsBoxBreak(char16_t c) { return static_cast<unsigned>(c) - 0x2028u <= 1u; }
+
+// Where the next paragraph or line separator at or after `from` is, or the text's size; `cr` is
+// set when a CR stands before it. The text is looked at 16 units at a time.
+std::size_t FindBoxBreak(std::u16string_view s, std::size_t from, bool* cr) {
+  constexpr std::size_t kBlock = 16;
+  const char16_t* p = s.data();
+  const std::size_t n = s.size();
+  std::size_t i = from;
+  for (; i + kBlock <= n; i += kBlock) {
+    for (unsigned stops = simd::AnyOfBits16<u'\r', u'\u2028', u'\u2029'>(p + i); stops != 0;
+         stops &= stops - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(stops));
+      if (p[at] != u'\r') return at;
+      *cr = true;
+    }
+  }
+  for (; i < n; ++i) {
+    if (IsBoxBreak(p[i])) return i;
+    if (p[i] == u'\r') *cr = true;
+  }
+  return n;
 }
 
 std::u16string_view TrimmedView(std::u16string_view s) {
@@ -165,6 +191,31 @@ class LineWriter {
     out_.AppendAscii(kLineEnd);
   }
 
+  // The same from a description as its box holds it: its pieces end at separators, and a piece
+  // with a CR in it has any CR LF pair in it taken as a line break too, exactly as the form's
+  // copy with CR LF would have it.
+  void DescriptionBlock(BoxLines description) {
+    Padded(kDescription);
+    std::u16string_view text = description.text;
+    if (!text.empty() && IsBoxBreak(text.back()))
+      text.remove_suffix(1);
+    else if (text.ends_with(u"\r\n"))
+      text.remove_suffix(2);
+    for (std::size_t start = 0;;) {
+      bool cr = false;
+      const std::size_t end = FindBoxBreak(text, start, &cr);
+      const std::u16string_view piece = text.substr(start, end - start);
+      if (cr)
+        out_.AppendReplacingLineBreaks(piece, kHeaderLineBreak);
+      else
+        out_.Append(piece);
+      if (end == text.size()) break;
+      out_.AppendAscii(kHeaderLineBreak);
+      start = end + 1;
+    }
+    out_.AppendAscii(kLineEnd);
+  }
+
  private:
   void Padded(Label label) {
     out_.AppendAscii(label.text);
@@ -194,9 +245,11 @@ class VersionDigits {
   char* end_;
 };
 
+// `boxDescription`, when given, stands for info.Description.
 template <class Builder>
 void Compile(Builder& builder, const MapInfo& info, std::u16string_view date,
-             VersionNumbers version, std::u16string_view homePage) {
+             VersionNumbers version, std::u16string_view homePage,
+             const BoxLines* boxDescription = nullptr) {
   LineWriter out(builder);
 
   out.Line(kSeparatorLine);
@@ -208,7 +261,10 @@ void Compile(Builder& builder, const MapInfo& info, std::u16string_view date,
   out.LabelledLine(kAuthor, TrimmedView(info.Author));
   out.LabelledLine(kAuthorEmail, TrimmedView(info.AuthorEmail));
   out.LabelledLine(kAuthorUrl, TrimmedView(info.AuthorUrl));
-  out.DescriptionBlock(info.Description);
+  if (boxDescription)
+    out.DescriptionBlock(*boxDescription);
+  else
+    out.DescriptionBlock(info.Description);
   out.Block(kCredits, info.Credits);
   out.Line(kSeparatorLine);
 
@@ -351,6 +407,31 @@ AnsiText CompileAnsiMapText(const MapInfo& info, std::u16string_view date, Versi
                             std::u16string_view homePage, ReplacedPlaces places) {
   AnsiBuilder builder(ExpectedSize(info, date, homePage), places);
   Compile(builder, info, date, version, homePage);
+  return builder.Finish();
+}
+
+namespace {
+
+// The description's share of the estimate, as ExpectedSize counts it for info.Description.
+std::size_t BoxDescriptionSize(BoxLines description) {
+  return description.text.size() + description.text.size() / 2;
+}
+
+}  // namespace
+
+AnsiText CompileAnsiMapText(const MapInfo& info, BoxLines description, std::u16string_view date,
+                            VersionNumbers version, std::u16string_view homePage) {
+  AnsiBuilder builder(ExpectedSize(info, date, homePage) + BoxDescriptionSize(description));
+  Compile(builder, info, date, version, homePage, &description);
+  return builder.Finish();
+}
+
+AnsiText CompileUtf8MapText(const MapInfo& info, BoxLines description, std::u16string_view date,
+                            VersionNumbers version, std::u16string_view homePage) {
+  Utf8Builder builder(kUtf8ByteOrderMark.size() + ExpectedSize(info, date, homePage) +
+                      BoxDescriptionSize(description));
+  builder.AppendAscii(kUtf8ByteOrderMark);
+  Compile(builder, info, date, version, homePage, &description);
   return builder.Finish();
 }
 

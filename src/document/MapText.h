@@ -45,4 +45,19 @@ inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 AnsiText CompileUtf8MapText(const MapInfo& info, std::u16string_view date, VersionNumbers version,
                             std::u16string_view homePage);
 
+// A description as a multi-line text box holds it: each line break a paragraph separator (U+2029)
+// or a line separator (U+2028) where the form's Description holds CR LF.
+struct BoxLines {
+  std::u16string_view text;
+};
+
+// CompileAnsiMapText and CompileUtf8MapText with the description taken from `description`, not
+// from info.Description (which is not read): the same bytes as for info with a Description of
+// `description`'s text, every separator in it written as CR LF. A compile straight from the box's
+// text needs no copy of it with CR LF.
+AnsiText CompileAnsiMapText(const MapInfo& info, BoxLines description, std::u16string_view date,
+                            VersionNumbers version, std::u16string_view homePage);
+AnsiText CompileUtf8MapText(const MapInfo& info, BoxLines description, std::u16string_view date,
+                            VersionNumbers version, std::u16string_view homePage);
+
 }  // namespace quillory

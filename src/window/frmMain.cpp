@@ -334,6 +334,15 @@ void FreeInBackground(std::optional<MapInfo>& form) {
   form.reset();
 }
 
+// The same for a text of many megabytes.
+void FreeInBackground(QString& text) {
+  try {
+    std::thread([old = std::move(text)] {}).detach();
+  } catch (const std::system_error&) {
+  }
+  text = QString();
+}
+
 void SetChoiceText(QComboBox* box, const Text& text) {
   // No current choice, so that picking a suggestion afterwards always sets its text.
   box->setCurrentIndex(-1);
@@ -826,20 +835,31 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 MapInfo frmMain::Snapshot() const {
+  MapInfo info;
+  ReadControls(info, nullptr);
+  return info;
+}
+
+frmMain::CompileSnapshot frmMain::SnapshotForCompile() const {
+  CompileSnapshot snapshot;
+  ReadControls(snapshot.info, txtDesc);
+  snapshot.description = BoxText(*txtDesc);
+  return snapshot;
+}
+
+void frmMain::ReadControls(MapInfo& info, const QPlainTextEdit* leftOut) const {
   // The form is read whole, so tabs not built yet are built first.
   const_cast<frmMain*>(this)->BuildHiddenTabs();
-  MapInfo info;
   for (const BoundControl& c : BoundControls(*this)) {
     if (c.line)
       info.*c.text = ToText(c.line->text());
     else if (c.lines)
-      info.*c.text = MultiLineText(*c.lines);
+      info.*c.text = c.lines == leftOut ? Text() : MultiLineText(*c.lines);
     else if (c.choice)
       info.*c.text = ToText(c.choice->currentText());
     else
       info.*c.list = Entries(*c.entries);
   }
-  return info;
 }
 
 void frmMain::LoadAboutPictures() {
@@ -1123,16 +1143,24 @@ void frmMain::WriteLastFile() {
   target_.lastUsed = target_.path;
   WriteResult result;
   std::optional<MapInfo> written;
+  QString description;
   try {
     // The snapshot copies every field, which can take more memory than there is.
-    written = Snapshot();
-    result = WriteMapTextFile(target_.path, *written, TodayText(), target_.encoding);
+    CompileSnapshot snapshot = SnapshotForCompile();
+    written = std::move(snapshot.info);
+    description = std::move(snapshot.description);
+    result = WriteMapTextFile(
+        target_.path, *written,
+        BoxLines{std::u16string_view(reinterpret_cast<const char16_t*>(description.utf16()),
+                                     static_cast<std::size_t>(description.size()))},
+        TodayText(), target_.encoding);
   } catch (const std::bad_alloc&) {
     result = WriteResult();
     result.message = NotEnoughMemoryMessage();
   }
   if (!result.ok) {
     FreeInBackground(written);
+    FreeInBackground(description);
     ShowWarning(this, result.message);
     return;
   }
@@ -1140,12 +1168,13 @@ void frmMain::WriteLastFile() {
   target_.newMap = false;
   target_.nameFromMapFile = false;
   if (result.replaced.empty()) {
-    Settled(std::move(*written));
+    Settled(std::move(*written), std::move(description));
   } else {
     // The file holds '?' where the form holds characters the code page lacks: the form still
     // holds something no file has, and its draft keeps it.
     FreeInBackground(written);
-    FreeInBackground(sameAsFile_);
+    FreeInBackground(description);
+    ForgetSameAsFile();
     changed_ = true;
     draftStale_ = true;
     SaveDraft();
@@ -1188,8 +1217,8 @@ void frmMain::SaveDraft() {
   // The snapshot and the compile copy the form; with too little memory for that the last draft
   // stays as it was.
   try {
-    const MapInfo form = Snapshot();
-    changed_ = !sameAsFile_ || form != *sameAsFile_;
+    MapInfo form = Snapshot();
+    changed_ = !SameAsFile(form);
     if (draft_) {
       draftError_.clear();
       if (!changed_)
@@ -1204,14 +1233,33 @@ void frmMain::SaveDraft() {
   UpdateTitle();
 }
 
-void frmMain::Settled(MapInfo info) {
+void frmMain::Settled(MapInfo info, std::optional<QString> boxDescription) {
   draftTimer_.stop();
   draftStale_ = false;
-  FreeInBackground(sameAsFile_);
+  ForgetSameAsFile();
   sameAsFile_ = std::move(info);
+  sameBoxDescription_ = std::move(boxDescription);
   changed_ = false;
   if (draft_) draft_->Remove();
   UpdateTitle();
+}
+
+void frmMain::ForgetSameAsFile() {
+  FreeInBackground(sameAsFile_);
+  if (sameBoxDescription_) FreeInBackground(*sameBoxDescription_);
+  sameBoxDescription_.reset();
+}
+
+bool frmMain::SameAsFile(MapInfo& form) const {
+  if (!sameAsFile_) return false;
+  if (!sameBoxDescription_) return form == *sameAsFile_;
+  // Every other field compared as they are, the description against the box's text it was
+  // compiled from; `form` is left as it was.
+  Text description;
+  std::swap(description, form.Description);
+  const bool same = form == *sameAsFile_ && SameMultiLineText(description, *sameBoxDescription_);
+  std::swap(description, form.Description);
+  return same;
 }
 
 bool frmMain::KeepFormAside(const QString& replacedBy) {
@@ -1267,7 +1315,7 @@ void frmMain::RestoreDraft() {
     filling_ = false;
     TakeFileState(kept->state);
     // Which file the form differs from is known; what that file holds is not.
-    FreeInBackground(sameAsFile_);
+    ForgetSameAsFile();
     changed_ = true;
     draftStale_ = false;
     UpdateTitle();

@@ -44,6 +44,13 @@ class frmMain : public QWidget {
 
   // Every field as it stands in its control now.
   MapInfo Snapshot() const;
+  // The same for a compile: the description is not in `info` (it is empty there) but in
+  // `description`, as its box holds it (see BoxLines), which the compile takes as it is.
+  struct CompileSnapshot {
+    MapInfo info;
+    QString description;
+  };
+  CompileSnapshot SnapshotForCompile() const;
 
   // The file Compile writes to: the one a Save As chose, or a file of the program's own layout
   // that was opened; empty when there is none.
@@ -87,6 +94,9 @@ class frmMain : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Reads every field into `info`, but for the multi-line box `leftOut` (if any), whose field
+  // stays as it is.
+  void ReadControls(MapInfo& info, const QPlainTextEdit* leftOut) const;
   void BuildAuthorTab(QWidget* page);
   void BuildTechnicalTab(QWidget* page);
   void BuildNotesTab(QWidget* page);
@@ -128,7 +138,13 @@ class frmMain : public QWidget {
   void SaveDraft();
   // The form is `info`, as a compile, an open or New left it: the draft goes, and so does the mark
   // unless the form is a new map.
-  void Settled(MapInfo info);
+  // `boxDescription`, when given, is the description as its box held it, in place of
+  // info.Description.
+  void Settled(MapInfo info, std::optional<QString> boxDescription = std::nullopt);
+  // Forgets what sameAsFile_ holds, giving its memory back on another thread.
+  void ForgetSameAsFile();
+  // Whether `form`, a Snapshot(), is sameAsFile_.
+  bool SameAsFile(MapInfo& form) const;
   // Before New or an Open replaces a form holding changes no file has, it is kept as a draft for
   // a later start. False when it could not be kept and the user chose to keep the form instead.
   bool KeepFormAside(const QString& replacedBy);
@@ -180,6 +196,9 @@ class frmMain : public QWidget {
   // The form as the last compile or open left it, or as New or the start made it; nothing when
   // that is not known (a restored draft, a compile that replaced characters).
   std::optional<MapInfo> sameAsFile_ = MapInfo();
+  // When sameAsFile_ was left by a compile: its description, as the box held it; its own
+  // Description is then empty.
+  std::optional<QString> sameBoxDescription_;
   // The form differs from sameAsFile_, or may.
   bool changed_ = false;
   // A field changed since the draft was last written or compared.

@@ -113,6 +113,7 @@ class DraftTest : public QObject {
   void unreadableDraftIsMovedAsideAndReported_data();
   void unreadableDraftIsMovedAsideAndReported();
   void titleAndHintFollowEveryCommand();
+  void compiledDescriptionIsTheFilesUntilItChanges();
 };
 
 void DraftTest::compileWritesTheFileTheFormCameFrom() {
@@ -518,6 +519,45 @@ void DraftTest::titleAndHintFollowEveryCommand() {
   win.w.OpenMapTextFile(readme);
   QCOMPARE(title(), QStringLiteral("QRY -- Quillory"));
   QCOMPARE(win.w.windowFilePath(), QString());
+}
+
+// Compile As writes the description as it stands at the click, its breaks typed with Enter and
+// with Shift+Enter alike; the form is then the file's until the description really changes.
+void DraftTest::compiledDescriptionIsTheFilesUntilItChanges() {
+  QTemporaryDir files;
+  const QString castle = files.filePath(QStringLiteral("castle.txt"));
+  QTemporaryDir state;
+  DraftWindow win(state.path());
+  auto* description = win.Get<QPlainTextEdit>("txtDesc");
+  win.Type("txtDesc", QStringLiteral("A keep"));
+  QTest::keyClick(description, Qt::Key_Return);
+  QTest::keyClicks(description, QStringLiteral("two towers"));
+  QTest::keyClick(description, Qt::Key_Return, Qt::ShiftModifier);
+  QTest::keyClicks(description, QStringLiteral("and a gate"));
+  win.CompileAs(castle);
+  // Typed right before the click.
+  QTest::keyClicks(description, QStringLiteral("!"));
+  win.Click("cmdSave");
+
+  const QByteArray file = Contents(castle);
+  QCOMPARE(file, Compiled(win.w.Snapshot()));
+  QVERIFY2(file.contains("Description                  : A keep\r\n"
+                         "                             : two towers\r\n"
+                         "                             : and a gate!\r\n"),
+           file.constData());
+  QCOMPARE(win.Title(), QStringLiteral("castle.txt - QRY -- Quillory"));
+
+  // Taken back, an edit leaves the form the file's.
+  QTest::keyClicks(description, QStringLiteral("?"));
+  QCOMPARE(win.Title(), QStringLiteral("castle.txt* - QRY -- Quillory"));
+  QTest::keyClick(description, Qt::Key_Backspace);
+  QTRY_COMPARE(win.Title(), QStringLiteral("castle.txt - QRY -- Quillory"));
+  QCOMPARE(Drafts(state.path()), QStringList());
+
+  // One more break at the end is a description the file does not have.
+  QTest::keyClick(description, Qt::Key_Return, Qt::ShiftModifier);
+  QTRY_COMPARE(Drafts(state.path()).size(), 1);
+  QCOMPARE(win.Title(), QStringLiteral("castle.txt* - QRY -- Quillory"));
 }
 
 int main(int argc, char** argv) {
