@@ -42,6 +42,11 @@ constexpr std::size_t kDescriptionCharacters = std::size_t{16} << 20;
 constexpr std::size_t kEntries = 100000;
 constexpr std::u16string_view kDate = u"06/15/1999";
 
+quillory::BoxLines BoxText(const quillory::frmMain::CompileSnapshot& snapshot) {
+  return {{reinterpret_cast<const char16_t*>(snapshot.description.utf16()),
+           static_cast<std::size_t>(snapshot.description.size())}};
+}
+
 void Fill(quillory::frmMain& window) {
   using namespace quillory::testsupport;
   // One paragraph per line as typed with Enter: the snapshot gives each break back as CR LF.
@@ -55,6 +60,18 @@ void Fill(quillory::frmMain& window) {
       ->addItems(ToStringList(NumberedEntries(u"Other map", kEntries)));
 }
 
+// What Compile As does once the name is chosen: the window's snapshot for a compile (the
+// description as its box holds it), the compile and the durable replace; the snapshot then stays as
+// the form the file holds, and the one it replaces is freed on another thread, which is done here
+// with the snapshot itself.
+quillory::WriteResult WriteAsCompileAs(const quillory::frmMain& window, const QString& path) {
+  quillory::frmMain::CompileSnapshot snapshot = window.SnapshotForCompile();
+  const quillory::WriteResult result =
+      quillory::WriteMapTextFile(path, snapshot.info, BoxText(snapshot), kDate);
+  std::thread([spent = std::move(snapshot)] {}).detach();
+  return result;
+}
+
 struct Setting {
   quillory::frmMain* window = nullptr;
   QString folder;
@@ -64,8 +81,7 @@ struct Setting {
 void CompileAs(benchmark::State& state, const Setting& s) {
   const QString path = QDir(s.folder).filePath(QStringLiteral("compiled.txt"));
   for (auto _ : state) {
-    const quillory::WriteResult result =
-        quillory::WriteMapTextFile(path, s.window->Snapshot(), kDate);
+    const quillory::WriteResult result = WriteAsCompileAs(*s.window, path);
     if (!result.ok) {
       state.SkipWithError(result.message.toStdString().c_str());
       return;
@@ -88,17 +104,19 @@ void Phases(benchmark::State& state, const Setting& s) {
   };
   for (auto _ : state) {
     auto start = Clock::now();
-    auto info = std::make_unique<quillory::MapInfo>(s.window->Snapshot());
+    auto info =
+        std::make_unique<quillory::frmMain::CompileSnapshot>(s.window->SnapshotForCompile());
     const double snapshot = since(start);
     start = Clock::now();
     {
-      const quillory::AnsiText ansi =
-          quillory::CompileAnsiMapText(*info, kDate, quillory::ProgramVersion, u"");
+      const quillory::AnsiText ansi = quillory::CompileAnsiMapText(
+          info->info, BoxText(*info), kDate, quillory::ProgramVersion, u"");
       benchmark::DoNotOptimize(ansi.bytes.data());
     }
     const double compile = since(start);
     start = Clock::now();
-    const quillory::WriteResult result = quillory::WriteMapTextFile(path, *info, kDate);
+    const quillory::WriteResult result =
+        quillory::WriteMapTextFile(path, info->info, BoxText(*info), kDate);
     const double write = since(start) - compile;
     start = Clock::now();
     info.reset();
@@ -152,7 +170,7 @@ constexpr auto kSettle = std::chrono::milliseconds(50);
 quillory::bench::Side CompileAsSide(const Setting& s) {
   const QString path = QDir(s.folder).filePath(QStringLiteral("goal.txt"));
   return quillory::bench::Repeat(quillory::bench::CpuClock::kProcess, [&s, path] {
-    if (!quillory::WriteMapTextFile(path, s.window->Snapshot(), kDate).ok) std::abort();
+    if (!WriteAsCompileAs(*s.window, path).ok) std::abort();
     std::this_thread::sleep_for(kSettle);
   });
 }
@@ -214,7 +232,7 @@ int main(int argc, char** argv) {
   QTemporaryDir folder;
   Setting setting{&window, folder.path()};
   const QString probe = QDir(folder.path()).filePath(QStringLiteral("probe.txt"));
-  const quillory::WriteResult first = quillory::WriteMapTextFile(probe, window.Snapshot(), kDate);
+  const quillory::WriteResult first = WriteAsCompileAs(window, probe);
   if (!first.ok) {
     std::fprintf(stderr, "bench_compile_as: %s\n", qPrintable(first.message));
     return 1;
