@@ -284,6 +284,9 @@ std::optional<QString> WriteInPlace(const ResolvedPath& target, std::string_view
 // the replace does not wait for that.
 constexpr off_t kCloseLaterSize = off_t{1} << 20;
 
+// Opens the old file to be held so, and gives back the pages of it that the system keeps in
+// memory, before the new file's are taken, as writing over the old file would: the new version
+// then takes memory just freed rather than more of it. The file on the disk is not touched.
 int HoldOpen(int folder, const std::string& name) {
   const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   struct stat st {};
@@ -291,6 +294,9 @@ int HoldOpen(int folder, const std::string& name) {
     ::close(fd);
     return -1;
   }
+#ifdef POSIX_FADV_DONTNEED
+  if (fd >= 0) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+#endif
   return fd;
 }
 
@@ -308,12 +314,12 @@ void CloseInBackground(int fd) {
 std::optional<QString> MoveIntoPlace(int folder, Descriptor& temp, const std::string& tempName,
                                      const std::string& targetName, std::string_view bytes,
                                      FileStamp* stamp) {
+  const int old = HoldOpen(folder, targetName);
   int error = WriteAt(temp.get(), bytes.data(), bytes.size(), 0);
   if (!error) error = Sync(temp.get());
   struct stat st {};
   if (!error && ::fstat(temp.get(), &st) != 0) error = errno;
   if (const int closeError = temp.Close(); !error) error = closeError;
-  const int old = error ? -1 : HoldOpen(folder, targetName);
   if (!error && ::renameat(folder, tempName.c_str(), folder, targetName.c_str()) != 0)
     error = errno;
   CloseInBackground(old);
