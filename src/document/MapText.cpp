@@ -152,6 +152,16 @@ class TextBuilder {
   Text text_;
 };
 
+// Entries held elsewhere, with `separator` between each two, as a builder's AppendJoined writes a
+// list of its own.
+template <class Builder>
+void AppendJoined(Builder& builder, const EntryViews& entries, std::string_view separator) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i != 0) builder.AppendAscii(separator);
+    builder.Append(entries[i]);
+  }
+}
+
 // The layout's building blocks over either builder; fixed text is ASCII, values are UTF-16.
 template <class Builder>
 class LineWriter {
@@ -179,6 +189,15 @@ class LineWriter {
     if (entries.empty()) return;
     Padded(label);
     out_.AppendJoined(entries, label.column == kHeaderColumn ? kHeaderLineBreak : kDetailLineBreak);
+    out_.AppendAscii(kLineEnd);
+  }
+
+  // The same for entries held elsewhere.
+  void Block(Label label, const EntryViews& entries) {
+    if (entries.empty()) return;
+    Padded(label);
+    AppendJoined(out_, entries,
+                 label.column == kHeaderColumn ? kHeaderLineBreak : kDetailLineBreak);
     out_.AppendAscii(kLineEnd);
   }
 
@@ -245,11 +264,11 @@ class VersionDigits {
   char* end_;
 };
 
-// `boxDescription`, when given, stands for info.Description.
+// `held`, when given, stands for the fields of `info` it holds.
 template <class Builder>
 void Compile(Builder& builder, const MapInfo& info, std::u16string_view date,
              VersionNumbers version, std::u16string_view homePage,
-             const BoxLines* boxDescription = nullptr) {
+             const HeldFields* held = nullptr) {
   LineWriter out(builder);
 
   out.Line(kSeparatorLine);
@@ -261,11 +280,14 @@ void Compile(Builder& builder, const MapInfo& info, std::u16string_view date,
   out.LabelledLine(kAuthor, TrimmedView(info.Author));
   out.LabelledLine(kAuthorEmail, TrimmedView(info.AuthorEmail));
   out.LabelledLine(kAuthorUrl, TrimmedView(info.AuthorUrl));
-  if (boxDescription)
-    out.DescriptionBlock(*boxDescription);
+  if (held)
+    out.DescriptionBlock(held->description);
   else
     out.DescriptionBlock(info.Description);
-  out.Block(kCredits, info.Credits);
+  if (held && held->credits)
+    out.Block(kCredits, *held->credits);
+  else
+    out.Block(kCredits, info.Credits);
   out.Line(kSeparatorLine);
 
   out.EmptyLine();
@@ -287,15 +309,22 @@ void Compile(Builder& builder, const MapInfo& info, std::u16string_view date,
   out.LabelledLine(kBuildTime, info.BuildTime);
   out.LabelledLine(kCompileTime, info.CompileTime);
   out.LabelledLine(kCompileMachine, info.CompileMachine);
-  out.Block(kKnownBugs, info.KnownBugs);
+  if (held && held->knownBugs)
+    out.Block(kKnownBugs, *held->knownBugs);
+  else
+    out.Block(kKnownBugs, info.KnownBugs);
   out.EmptyLine();
   out.Line(kSeparatorLine);
   out.EmptyLine();
 
-  if (!info.OtherMaps.empty()) {
+  const EntryViews* otherMaps = held && held->otherMaps ? &*held->otherMaps : nullptr;
+  if (otherMaps ? !otherMaps->empty() : !info.OtherMaps.empty()) {
     out.Line(kOtherMapsHeading);
     builder.AppendAscii(kOtherMapPrefix);
-    builder.AppendJoined(info.OtherMaps, kOtherMapLineBreak);
+    if (otherMaps)
+      AppendJoined(builder, *otherMaps, kOtherMapLineBreak);
+    else
+      builder.AppendJoined(info.OtherMaps, kOtherMapLineBreak);
     builder.AppendAscii(kLineEnd);
     out.EmptyLine();
     out.Line(kSeparatorLine);
@@ -412,26 +441,32 @@ AnsiText CompileAnsiMapText(const MapInfo& info, std::u16string_view date, Versi
 
 namespace {
 
-// The description's share of the estimate, as ExpectedSize counts it for info.Description.
-std::size_t BoxDescriptionSize(BoxLines description) {
-  return description.text.size() + description.text.size() / 2;
+// The share of the estimate of what `held` holds, as ExpectedSize counts it for the form's own
+// fields.
+std::size_t HeldSize(const HeldFields& held) {
+  const std::size_t description = held.description.text.size();
+  const auto list = [](const std::optional<EntryViews>& entries, std::size_t prefix) {
+    return entries ? entries->size() * (prefix + kEntryAllowance + kLineEnd.size()) : 0;
+  };
+  return description + description / 2 + list(held.credits, kCredits.column + 1) +
+         list(held.knownBugs, kKnownBugs.column + 1) + list(held.otherMaps, kOtherMapPrefix.size());
 }
 
 }  // namespace
 
-AnsiText CompileAnsiMapText(const MapInfo& info, BoxLines description, std::u16string_view date,
+AnsiText CompileAnsiMapText(const MapInfo& info, const HeldFields& held, std::u16string_view date,
                             VersionNumbers version, std::u16string_view homePage) {
-  AnsiBuilder builder(ExpectedSize(info, date, homePage) + BoxDescriptionSize(description));
-  Compile(builder, info, date, version, homePage, &description);
+  AnsiBuilder builder(ExpectedSize(info, date, homePage) + HeldSize(held));
+  Compile(builder, info, date, version, homePage, &held);
   return builder.Finish();
 }
 
-AnsiText CompileUtf8MapText(const MapInfo& info, BoxLines description, std::u16string_view date,
+AnsiText CompileUtf8MapText(const MapInfo& info, const HeldFields& held, std::u16string_view date,
                             VersionNumbers version, std::u16string_view homePage) {
   Utf8Builder builder(kUtf8ByteOrderMark.size() + ExpectedSize(info, date, homePage) +
-                      BoxDescriptionSize(description));
+                      HeldSize(held));
   builder.AppendAscii(kUtf8ByteOrderMark);
-  Compile(builder, info, date, version, homePage, &description);
+  Compile(builder, info, date, version, homePage, &held);
   return builder.Finish();
 }
 

@@ -53,9 +53,9 @@ WriteResult WriteMapTextFile(const QString& path, const MapInfo& info, std::u16s
 // compiled, it is freed on another thread while the file is written.
 WriteResult WriteMapTextFile(const QString& path, MapInfo&& info, std::u16string_view date,
                              TextEncoding encoding = TextEncoding::Windows1252);
-// The same with the description as its box holds it (see BoxLines), in place of
-// info.Description: the window's Compile, which so makes no copy of it with CR LF.
-WriteResult WriteMapTextFile(const QString& path, const MapInfo& info, BoxLines description,
+// The same with the fields `held` holds taken from it, in place of info's (see HeldFields): the
+// window's Compile, which so makes no copy of the description with CR LF nor of the lists' entries.
+WriteResult WriteMapTextFile(const QString& path, const MapInfo& info, const HeldFields& held,
                              std::u16string_view date,
                              TextEncoding encoding = TextEncoding::Windows1252);
 

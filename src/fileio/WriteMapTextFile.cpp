@@ -398,17 +398,18 @@ namespace {
 // Compiles the form, then, when given `spent` (the form itself, no longer needed), gives its
 // memory back on a thread of its own while the file is written: a form of many megabytes takes a
 // while to free.
-// With `box`, the description is taken from it rather than from the form.
+// With `held`, the fields it holds are taken from it rather than from the form.
 WriteResult CompileAndWrite(const QString& path, const MapInfo& info, std::u16string_view date,
-                            TextEncoding encoding, MapInfo* spent, const BoxLines* box = nullptr) {
+                            TextEncoding encoding, MapInfo* spent,
+                            const HeldFields* held = nullptr) {
   WriteResult result;
   try {
     const bool utf8 = encoding == TextEncoding::Utf8;
     AnsiText ansi =
-        box ? (utf8 ? CompileUtf8MapText(info, *box, date, ProgramVersion, HomePageAddress)
-                    : CompileAnsiMapText(info, *box, date, ProgramVersion, HomePageAddress))
-            : (utf8 ? CompileUtf8MapText(info, date, ProgramVersion, HomePageAddress)
-                    : CompileAnsiMapText(info, date, ProgramVersion, HomePageAddress));
+        held ? (utf8 ? CompileUtf8MapText(info, *held, date, ProgramVersion, HomePageAddress)
+                     : CompileAnsiMapText(info, *held, date, ProgramVersion, HomePageAddress))
+             : (utf8 ? CompileUtf8MapText(info, date, ProgramVersion, HomePageAddress)
+                     : CompileAnsiMapText(info, date, ProgramVersion, HomePageAddress));
     if (spent) {
       try {
         std::thread([form = std::move(*spent)] {}).detach();
@@ -444,9 +445,9 @@ WriteResult WriteMapTextFile(const QString& path, MapInfo&& info, std::u16string
   return CompileAndWrite(path, info, date, encoding, &info);
 }
 
-WriteResult WriteMapTextFile(const QString& path, const MapInfo& info, BoxLines description,
+WriteResult WriteMapTextFile(const QString& path, const MapInfo& info, const HeldFields& held,
                              std::u16string_view date, TextEncoding encoding) {
-  return CompileAndWrite(path, info, date, encoding, nullptr, &description);
+  return CompileAndWrite(path, info, date, encoding, nullptr, &held);
 }
 
 WriteResult WriteUtf8MapTextFile(const QString& path, const MapInfo& info,

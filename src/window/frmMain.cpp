@@ -235,6 +235,34 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
   return button;
 }
 
+// The entries of `list` as it holds them: each shares its text with its entry.
+QStringList EntryTexts(const QListWidget& list) {
+  QStringList entries;
+  entries.reserve(list.count());
+  for (int i = 0; i < list.count(); ++i) entries.append(list.item(i)->text());
+  return entries;
+}
+
+std::u16string_view View(const QString& text) {
+  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+std::u16string_view EntryAt(const void* list, std::size_t i) {
+  return View((*static_cast<const QStringList*>(list))[static_cast<qsizetype>(i)]);
+}
+
+EntryViews Views(const QStringList& list) {
+  return {&list, static_cast<std::size_t>(list.size()), &EntryAt};
+}
+
+// Whether `entries` are `texts`, one for one.
+bool SameEntries(const EntryList& entries, const QStringList& texts) {
+  if (entries.size() != static_cast<std::size_t>(texts.size())) return false;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (std::u16string_view(entries[i]) != View(texts[static_cast<qsizetype>(i)])) return false;
+  return true;
+}
+
 EntryList Entries(const QListWidget& list) {
   EntryList entries;
   entries.reserve(static_cast<std::size_t>(list.count()));
@@ -334,13 +362,13 @@ void FreeInBackground(std::optional<MapInfo>& form) {
   form.reset();
 }
 
-// The same for a text of many megabytes.
-void FreeInBackground(QString& text) {
+// The same for the text of controls that a compile took.
+void FreeInBackground(frmMain::HeldText& held) {
   try {
-    std::thread([old = std::move(text)] {}).detach();
+    std::thread([old = std::move(held)] {}).detach();
   } catch (const std::system_error&) {
   }
-  text = QString();
+  held = frmMain::HeldText();
 }
 
 void SetChoiceText(QComboBox* box, const Text& text) {
@@ -836,18 +864,29 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
 
 MapInfo frmMain::Snapshot() const {
   MapInfo info;
-  ReadControls(info, nullptr);
+  ReadControls(info, nullptr, false);
   return info;
 }
 
 frmMain::CompileSnapshot frmMain::SnapshotForCompile() const {
   CompileSnapshot snapshot;
-  ReadControls(snapshot.info, txtDesc);
-  snapshot.description = BoxText(*txtDesc);
+  ReadControls(snapshot.info, txtDesc, true);
+  snapshot.held.description = BoxText(*txtDesc);
+  snapshot.held.credits = EntryTexts(*List1);
+  snapshot.held.knownBugs = EntryTexts(*List2);
+  snapshot.held.otherMaps = EntryTexts(*List3);
   return snapshot;
 }
 
-void frmMain::ReadControls(MapInfo& info, const QPlainTextEdit* leftOut) const {
+HeldFields frmMain::CompileSnapshot::Fields() const {
+  HeldFields fields(BoxLines{View(held.description)});
+  fields.credits = Views(held.credits);
+  fields.knownBugs = Views(held.knownBugs);
+  fields.otherMaps = Views(held.otherMaps);
+  return fields;
+}
+
+void frmMain::ReadControls(MapInfo& info, const QPlainTextEdit* leftOut, bool listsLeftOut) const {
   // The form is read whole, so tabs not built yet are built first.
   const_cast<frmMain*>(this)->BuildHiddenTabs();
   for (const BoundControl& c : BoundControls(*this)) {
@@ -857,7 +896,7 @@ void frmMain::ReadControls(MapInfo& info, const QPlainTextEdit* leftOut) const {
       info.*c.text = c.lines == leftOut ? Text() : MultiLineText(*c.lines);
     else if (c.choice)
       info.*c.text = ToText(c.choice->currentText());
-    else
+    else if (!listsLeftOut)
       info.*c.list = Entries(*c.entries);
   }
 }
@@ -1143,24 +1182,21 @@ void frmMain::WriteLastFile() {
   target_.lastUsed = target_.path;
   WriteResult result;
   std::optional<MapInfo> written;
-  QString description;
+  HeldText held;
   try {
     // The snapshot copies every field, which can take more memory than there is.
     CompileSnapshot snapshot = SnapshotForCompile();
+    result = WriteMapTextFile(target_.path, snapshot.info, snapshot.Fields(), TodayText(),
+                              target_.encoding);
     written = std::move(snapshot.info);
-    description = std::move(snapshot.description);
-    result = WriteMapTextFile(
-        target_.path, *written,
-        BoxLines{std::u16string_view(reinterpret_cast<const char16_t*>(description.utf16()),
-                                     static_cast<std::size_t>(description.size()))},
-        TodayText(), target_.encoding);
+    held = std::move(snapshot.held);
   } catch (const std::bad_alloc&) {
     result = WriteResult();
     result.message = NotEnoughMemoryMessage();
   }
   if (!result.ok) {
     FreeInBackground(written);
-    FreeInBackground(description);
+    FreeInBackground(held);
     ShowWarning(this, result.message);
     return;
   }
@@ -1168,12 +1204,12 @@ void frmMain::WriteLastFile() {
   target_.newMap = false;
   target_.nameFromMapFile = false;
   if (result.replaced.empty()) {
-    Settled(std::move(*written), std::move(description));
+    Settled(std::move(*written), std::move(held));
   } else {
     // The file holds '?' where the form holds characters the code page lacks: the form still
     // holds something no file has, and its draft keeps it.
     FreeInBackground(written);
-    FreeInBackground(description);
+    FreeInBackground(held);
     ForgetSameAsFile();
     changed_ = true;
     draftStale_ = true;
@@ -1233,12 +1269,12 @@ void frmMain::SaveDraft() {
   UpdateTitle();
 }
 
-void frmMain::Settled(MapInfo info, std::optional<QString> boxDescription) {
+void frmMain::Settled(MapInfo info, std::optional<HeldText> held) {
   draftTimer_.stop();
   draftStale_ = false;
   ForgetSameAsFile();
   sameAsFile_ = std::move(info);
-  sameBoxDescription_ = std::move(boxDescription);
+  sameHeld_ = std::move(held);
   changed_ = false;
   if (draft_) draft_->Remove();
   UpdateTitle();
@@ -1246,19 +1282,29 @@ void frmMain::Settled(MapInfo info, std::optional<QString> boxDescription) {
 
 void frmMain::ForgetSameAsFile() {
   FreeInBackground(sameAsFile_);
-  if (sameBoxDescription_) FreeInBackground(*sameBoxDescription_);
-  sameBoxDescription_.reset();
+  if (sameHeld_) FreeInBackground(*sameHeld_);
+  sameHeld_.reset();
 }
 
 bool frmMain::SameAsFile(MapInfo& form) const {
   if (!sameAsFile_) return false;
-  if (!sameBoxDescription_) return form == *sameAsFile_;
-  // Every other field compared as they are, the description against the box's text it was
-  // compiled from; `form` is left as it was.
-  Text description;
-  std::swap(description, form.Description);
-  const bool same = form == *sameAsFile_ && SameMultiLineText(description, *sameBoxDescription_);
-  std::swap(description, form.Description);
+  if (!sameHeld_) return form == *sameAsFile_;
+  // Every other field compared as they are, the description and the lists against the controls'
+  // text they were compiled from; `form` is left as it was.
+  MapInfo held;
+  const auto swapHeld = [&] {
+    std::swap(held.Description, form.Description);
+    std::swap(held.Credits, form.Credits);
+    std::swap(held.KnownBugs, form.KnownBugs);
+    std::swap(held.OtherMaps, form.OtherMaps);
+  };
+  swapHeld();
+  const bool same = form == *sameAsFile_ &&
+                    SameMultiLineText(held.Description, sameHeld_->description) &&
+                    SameEntries(held.Credits, sameHeld_->credits) &&
+                    SameEntries(held.KnownBugs, sameHeld_->knownBugs) &&
+                    SameEntries(held.OtherMaps, sameHeld_->otherMaps);
+  swapHeld();
   return same;
 }
 

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -11,6 +12,7 @@
 
 #include "CompileTarget.h"
 #include "MapInfo.h"
+#include "MapText.h"
 #include "MapTextFile.h"
 
 class QCheckBox;
@@ -44,11 +46,21 @@ class frmMain : public QWidget {
 
   // Every field as it stands in its control now.
   MapInfo Snapshot() const;
-  // The same for a compile: the description is not in `info` (it is empty there) but in
-  // `description`, as its box holds it (see BoxLines), which the compile takes as it is.
+  // What a compile takes from the controls as they hold it: the description as its box holds it
+  // (see BoxLines) and the lists' entries.
+  struct HeldText {
+    QString description;
+    QStringList credits;
+    QStringList knownBugs;
+    QStringList otherMaps;
+  };
+  // The same as Snapshot() for a compile: the description and the lists are not in `info` (they
+  // are empty there) but in `held`, which the compile takes as it is, with no copy.
   struct CompileSnapshot {
     MapInfo info;
-    QString description;
+    HeldText held;
+    // `held` for the compile; valid while it lasts unchanged.
+    HeldFields Fields() const;
   };
   CompileSnapshot SnapshotForCompile() const;
 
@@ -94,9 +106,9 @@ class frmMain : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Reads every field into `info`, but for the multi-line box `leftOut` (if any), whose field
-  // stays as it is.
-  void ReadControls(MapInfo& info, const QPlainTextEdit* leftOut) const;
+  // Reads every field into `info`, but for the multi-line box `leftOut` (if any) and, with
+  // `listsLeftOut`, the lists, whose fields stay as they are.
+  void ReadControls(MapInfo& info, const QPlainTextEdit* leftOut, bool listsLeftOut) const;
   void BuildAuthorTab(QWidget* page);
   void BuildTechnicalTab(QWidget* page);
   void BuildNotesTab(QWidget* page);
@@ -138,9 +150,8 @@ class frmMain : public QWidget {
   void SaveDraft();
   // The form is `info`, as a compile, an open or New left it: the draft goes, and so does the mark
   // unless the form is a new map.
-  // `boxDescription`, when given, is the description as its box held it, in place of
-  // info.Description.
-  void Settled(MapInfo info, std::optional<QString> boxDescription = std::nullopt);
+  // `held`, when given, holds the fields it stands for in place of `info`.
+  void Settled(MapInfo info, std::optional<HeldText> held = std::nullopt);
   // Forgets what sameAsFile_ holds, giving its memory back on another thread.
   void ForgetSameAsFile();
   // Whether `form`, a Snapshot(), is sameAsFile_.
@@ -196,9 +207,9 @@ class frmMain : public QWidget {
   // The form as the last compile or open left it, or as New or the start made it; nothing when
   // that is not known (a restored draft, a compile that replaced characters).
   std::optional<MapInfo> sameAsFile_ = MapInfo();
-  // When sameAsFile_ was left by a compile: its description, as the box held it; its own
-  // Description is then empty.
-  std::optional<QString> sameBoxDescription_;
+  // When sameAsFile_ was left by a compile: its description and lists, as the controls held
+  // them; its own are then empty.
+  std::optional<HeldText> sameHeld_;
   // The form differs from sameAsFile_, or may.
   bool changed_ = false;
   // A field changed since the draft was last written or compared.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AnsiCodePage.h"
+#include "Generators.h"
 #include "TextFixtures.h"
 
 namespace quillory {
@@ -294,6 +295,47 @@ TEST(CompileMapText, DescriptionFromItsBoxGivesTheSameBytesAsWithCrLf) {
   withCrLf.Description = WithCrLf(big);
   EXPECT_EQ(CompileAnsiMapText(MapInfo{}, BoxLines{big}, kDate, ProgramVersion, kHomePage).bytes,
             CompileAnsiMapText(withCrLf, kDate, ProgramVersion, kHomePage).bytes);
+}
+
+std::u16string_view EntryOf(const void* list, std::size_t i) {
+  return (*static_cast<const EntryList*>(list))[i];
+}
+
+EntryViews ViewsOf(const EntryList& entries) { return {&entries, entries.size(), &EntryOf}; }
+
+// Lists given as views of entries held elsewhere give the bytes of the form holding them, in both
+// encodings, each list whether it is empty or not and with entries each encoding treats its own
+// way; a list not given is the form's own.
+TEST(CompileMapText, ListsHeldElsewhereGiveTheSameBytesAsTheFormsOwn) {
+  const EntryList lists[] = {
+      {},
+      {u"Sam"},
+      {u"", u"Ren\u00e9e \u20ac", u"\u4e2d\u6587", u"lone \xd83d", u"\xde00 alone",
+       u"pair \xd83d\xde00"},
+      testsupport::NumberedEntries(u"Entry", 300),
+  };
+  for (const EntryList& credits : lists)
+    for (const EntryList& knownBugs : lists)
+      for (const EntryList& otherMaps : lists) {
+        MapInfo form;
+        form.Credits = credits;
+        form.KnownBugs = knownBugs;
+        form.OtherMaps = otherMaps;
+        form.Description = u"Two\r\nlines";
+        MapInfo without;
+        without.KnownBugs = knownBugs;  // not given below: the form's own is written
+        HeldFields held(BoxLines{u"Two\u2029lines"});
+        held.credits = ViewsOf(credits);
+        held.otherMaps = ViewsOf(otherMaps);
+        const AnsiText ansi = CompileAnsiMapText(without, held, kDate, ProgramVersion, kHomePage);
+        const AnsiText expected = CompileAnsiMapText(form, kDate, ProgramVersion, kHomePage);
+        ASSERT_EQ(ansi.bytes, expected.bytes);
+        ASSERT_EQ(ansi.replaced, expected.replaced);
+        const AnsiText utf8 = CompileUtf8MapText(without, held, kDate, ProgramVersion, kHomePage);
+        const AnsiText expectedUtf8 = CompileUtf8MapText(form, kDate, ProgramVersion, kHomePage);
+        ASSERT_EQ(utf8.bytes, expectedUtf8.bytes);
+        ASSERT_EQ(utf8.replaced, expectedUtf8.replaced);
+      }
 }
 
 struct TailCase {

@@ -522,7 +522,8 @@ void DraftTest::titleAndHintFollowEveryCommand() {
 }
 
 // Compile As writes the description as it stands at the click, its breaks typed with Enter and
-// with Shift+Enter alike; the form is then the file's until the description really changes.
+// with Shift+Enter alike, and the lists' entries; the form is then the file's until it really
+// changes.
 void DraftTest::compiledDescriptionIsTheFilesUntilItChanges() {
   QTemporaryDir files;
   const QString castle = files.filePath(QStringLiteral("castle.txt"));
@@ -534,6 +535,8 @@ void DraftTest::compiledDescriptionIsTheFilesUntilItChanges() {
   QTest::keyClicks(description, QStringLiteral("two towers"));
   QTest::keyClick(description, Qt::Key_Return, Qt::ShiftModifier);
   QTest::keyClicks(description, QStringLiteral("and a gate"));
+  win.w.AppendEntry(win.Get<quillory::ListBox>("List1"), QStringLiteral("Sam"));
+  win.w.AppendEntry(win.Get<quillory::ListBox>("List3"), QStringLiteral("Tower \u00e9"));
   win.CompileAs(castle);
   // Typed right before the click.
   QTest::keyClicks(description, QStringLiteral("!"));
@@ -554,8 +557,22 @@ void DraftTest::compiledDescriptionIsTheFilesUntilItChanges() {
   QTRY_COMPARE(win.Title(), QStringLiteral("castle.txt - QRY -- Quillory"));
   QCOMPARE(Drafts(state.path()), QStringList());
 
-  // One more break at the end is a description the file does not have.
+  // So does an entry added and taken out again.
+  auto* bugs = win.Get<quillory::ListBox>("List2");
+  win.w.AppendEntry(bugs, QStringLiteral("Lift"));
+  QCOMPARE(win.Title(), QStringLiteral("castle.txt* - QRY -- Quillory"));
+  bugs->item(0)->setSelected(true);
+  win.w.RemoveSelectedEntries(bugs);
+  QTRY_COMPARE(win.Title(), QStringLiteral("castle.txt - QRY -- Quillory"));
+  QCOMPARE(Drafts(state.path()), QStringList());
+
+  // One more break at the end is a description the file does not have, and one more entry a list.
   QTest::keyClick(description, Qt::Key_Return, Qt::ShiftModifier);
+  QTRY_COMPARE(Drafts(state.path()).size(), 1);
+  QCOMPARE(win.Title(), QStringLiteral("castle.txt* - QRY -- Quillory"));
+  QTest::keyClick(description, Qt::Key_Backspace);
+  QTRY_COMPARE(Drafts(state.path()), QStringList());
+  win.w.AppendEntry(bugs, QStringLiteral("Lift"));
   QTRY_COMPARE(Drafts(state.path()).size(), 1);
   QCOMPARE(win.Title(), QStringLiteral("castle.txt* - QRY -- Quillory"));
 }
