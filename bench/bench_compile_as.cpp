@@ -42,11 +42,6 @@ constexpr std::size_t kDescriptionCharacters = std::size_t{16} << 20;
 constexpr std::size_t kEntries = 100000;
 constexpr std::u16string_view kDate = u"06/15/1999";
 
-quillory::BoxLines BoxText(const quillory::frmMain::CompileSnapshot& snapshot) {
-  return {{reinterpret_cast<const char16_t*>(snapshot.description.utf16()),
-           static_cast<std::size_t>(snapshot.description.size())}};
-}
-
 void Fill(quillory::frmMain& window) {
   using namespace quillory::testsupport;
   // One paragraph per line as typed with Enter: the snapshot gives each break back as CR LF.
@@ -61,13 +56,13 @@ void Fill(quillory::frmMain& window) {
 }
 
 // What Compile As does once the name is chosen: the window's snapshot for a compile (the
-// description as its box holds it), the compile and the durable replace; the snapshot then stays as
-// the form the file holds, and the one it replaces is freed on another thread, which is done here
-// with the snapshot itself.
+// description and the lists' entries as the controls hold them), the compile and the durable
+// replace; the snapshot then stays as the form the file holds, and the one it replaces is freed on
+// another thread, which is done here with the snapshot itself.
 quillory::WriteResult WriteAsCompileAs(const quillory::frmMain& window, const QString& path) {
   quillory::frmMain::CompileSnapshot snapshot = window.SnapshotForCompile();
   const quillory::WriteResult result =
-      quillory::WriteMapTextFile(path, snapshot.info, BoxText(snapshot), kDate);
+      quillory::WriteMapTextFile(path, snapshot.info, snapshot.Fields(), kDate);
   std::thread([spent = std::move(snapshot)] {}).detach();
   return result;
 }
@@ -110,13 +105,13 @@ void Phases(benchmark::State& state, const Setting& s) {
     start = Clock::now();
     {
       const quillory::AnsiText ansi = quillory::CompileAnsiMapText(
-          info->info, BoxText(*info), kDate, quillory::ProgramVersion, u"");
+          info->info, info->Fields(), kDate, quillory::ProgramVersion, u"");
       benchmark::DoNotOptimize(ansi.bytes.data());
     }
     const double compile = since(start);
     start = Clock::now();
     const quillory::WriteResult result =
-        quillory::WriteMapTextFile(path, info->info, BoxText(*info), kDate);
+        quillory::WriteMapTextFile(path, info->info, info->Fields(), kDate);
     const double write = since(start) - compile;
     start = Clock::now();
     info.reset();
