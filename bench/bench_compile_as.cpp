@@ -55,6 +55,18 @@ void Fill(quillory::frmMain& window) {
       ->addItems(ToStringList(NumberedEntries(u"Other map", kEntries)));
 }
 
+// What Compile As does once the name is chosen: the window's snapshot for a compile (the
+// description and the lists' entries as the controls hold them), the compile and the durable
+// replace; the snapshot then stays as the form the file holds, and the one it replaces is freed on
+// another thread, which is done here with the snapshot itself.
+quillory::WriteResult WriteAsCompileAs(const quillory::frmMain& window, const QString& path) {
+  quillory::frmMain::CompileSnapshot snapshot = window.SnapshotForCompile();
+  const quillory::WriteResult result =
+      quillory::WriteMapTextFile(path, snapshot.info, snapshot.Fields(), kDate);
+  std::thread([spent = std::move(snapshot)] {}).detach();
+  return result;
+}
+
 struct Setting {
   quillory::frmMain* window = nullptr;
   QString folder;
@@ -64,8 +76,7 @@ struct Setting {
 void CompileAs(benchmark::State& state, const Setting& s) {
   const QString path = QDir(s.folder).filePath(QStringLiteral("compiled.txt"));
   for (auto _ : state) {
-    const quillory::WriteResult result =
-        quillory::WriteMapTextFile(path, s.window->Snapshot(), kDate);
+    const quillory::WriteResult result = WriteAsCompileAs(*s.window, path);
     if (!result.ok) {
       state.SkipWithError(result.message.toStdString().c_str());
       return;
@@ -88,17 +99,19 @@ void Phases(benchmark::State& state, const Setting& s) {
   };
   for (auto _ : state) {
     auto start = Clock::now();
-    auto info = std::make_unique<quillory::MapInfo>(s.window->Snapshot());
+    auto info =
+        std::make_unique<quillory::frmMain::CompileSnapshot>(s.window->SnapshotForCompile());
     const double snapshot = since(start);
     start = Clock::now();
     {
-      const quillory::AnsiText ansi =
-          quillory::CompileAnsiMapText(*info, kDate, quillory::ProgramVersion, u"");
+      const quillory::AnsiText ansi = quillory::CompileAnsiMapText(
+          info->info, info->Fields(), kDate, quillory::ProgramVersion, u"");
       benchmark::DoNotOptimize(ansi.bytes.data());
     }
     const double compile = since(start);
     start = Clock::now();
-    const quillory::WriteResult result = quillory::WriteMapTextFile(path, *info, kDate);
+    const quillory::WriteResult result =
+        quillory::WriteMapTextFile(path, info->info, info->Fields(), kDate);
     const double write = since(start) - compile;
     start = Clock::now();
     info.reset();
@@ -152,7 +165,7 @@ constexpr auto kSettle = std::chrono::milliseconds(50);
 quillory::bench::Side CompileAsSide(const Setting& s) {
   const QString path = QDir(s.folder).filePath(QStringLiteral("goal.txt"));
   return quillory::bench::Repeat(quillory::bench::CpuClock::kProcess, [&s, path] {
-    if (!quillory::WriteMapTextFile(path, s.window->Snapshot(), kDate).ok) std::abort();
+    if (!WriteAsCompileAs(*s.window, path).ok) std::abort();
     std::this_thread::sleep_for(kSettle);
   });
 }
@@ -214,7 +227,7 @@ int main(int argc, char** argv) {
   QTemporaryDir folder;
   Setting setting{&window, folder.path()};
   const QString probe = QDir(folder.path()).filePath(QStringLiteral("probe.txt"));
-  const quillory::WriteResult first = quillory::WriteMapTextFile(probe, window.Snapshot(), kDate);
+  const quillory::WriteResult first = WriteAsCompileAs(window, probe);
   if (!first.ok) {
     std::fprintf(stderr, "bench_compile_as: %s\n", qPrintable(first.message));
     return 1;

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstddef>
 #include <string>
 #include <utility>
 
 #include "MapTextLayout.h"
+#include "Simd.h"
 #include "Utf8Builder.h"
 
 namespace quillory {
@@ -179,6 +181,30 @@ std::size_t FindLineBreak(std::u16string_view s, std::size_t from) {
   return std::u16string_view::npos;
 }
 
+bool IsBoxBreak(char16_t c) { return static_cast<unsigned>(c) - 0x2028u <= 1u; }
+
+// Where the next paragraph or line separator at or after `from` is, or the text's size; `cr` is
+// set when a CR stands before it. The text is looked at 16 units at a time.
+std::size_t FindBoxBreak(std::u16string_view s, std::size_t from, bool* cr) {
+  constexpr std::size_t kBlock = 16;
+  const char16_t* p = s.data();
+  const std::size_t n = s.size();
+  std::size_t i = from;
+  for (; i + kBlock <= n; i += kBlock) {
+    for (unsigned stops = simd::AnyOfBits16<u'\r', u'\u2028', u'\u2029'>(p + i); stops != 0;
+         stops &= stops - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(stops));
+      if (p[at] != u'\r') return at;
+      *cr = true;
+    }
+  }
+  for (; i < n; ++i) {
+    if (IsBoxBreak(p[i])) return i;
+    if (p[i] == u'\r') *cr = true;
+  }
+  return n;
+}
+
 std::u16string_view TrimmedView(std::u16string_view s) {
   const std::size_t first = s.find_first_not_of(u' ');
   if (first == std::u16string_view::npos) return {};
@@ -228,6 +254,16 @@ class TextBuilder {
   Text text_;
 };
 
+// Entries held elsewhere, with `separator` between each two, as a builder's AppendJoined writes a
+// list of its own.
+template <class Builder>
+void AppendJoined(Builder& builder, const EntryViews& entries, std::string_view separator) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i != 0) builder.AppendAscii(separator);
+    builder.Append(entries[i]);
+  }
+}
+
 // The layout's building blocks over either builder; fixed text is ASCII, values are UTF-16.
 template <class Builder>
 class LineWriter {
@@ -258,12 +294,46 @@ class LineWriter {
     out_.AppendAscii(kLineEnd);
   }
 
+  // The same for entries held elsewhere.
+  void Block(Label label, const EntryViews& entries) {
+    if (entries.empty()) return;
+    Padded(label);
+    AppendJoined(out_, entries,
+                 label.column == kHeaderColumn ? kHeaderLineBreak : kDetailLineBreak);
+    out_.AppendAscii(kLineEnd);
+  }
+
   // Pieces end at CR LF pairs: the first is on the labelled line, each later one on a continuation
   // line. A final CR LF gives no empty piece; an empty description gives one.
   void DescriptionBlock(std::u16string_view description) {
     Padded(kDescription);
     if (description.ends_with(u"\r\n")) description.remove_suffix(2);
     out_.AppendReplacingLineBreaks(description, kHeaderLineBreak);
+    out_.AppendAscii(kLineEnd);
+  }
+
+  // The same from a description as its box holds it: its pieces end at separators, and a piece
+  // with a CR in it has any CR LF pair in it taken as a line break too, exactly as the form's
+  // copy with CR LF would have it.
+  void DescriptionBlock(BoxLines description) {
+    Padded(kDescription);
+    std::u16string_view text = description.text;
+    if (!text.empty() && IsBoxBreak(text.back()))
+      text.remove_suffix(1);
+    else if (text.ends_with(u"\r\n"))
+      text.remove_suffix(2);
+    for (std::size_t start = 0;;) {
+      bool cr = false;
+      const std::size_t end = FindBoxBreak(text, start, &cr);
+      const std::u16string_view piece = text.substr(start, end - start);
+      if (cr)
+        out_.AppendReplacingLineBreaks(piece, kHeaderLineBreak);
+      else
+        out_.Append(piece);
+      if (end == text.size()) break;
+      out_.AppendAscii(kHeaderLineBreak);
+      start = end + 1;
+    }
     out_.AppendAscii(kLineEnd);
   }
 
@@ -321,24 +391,39 @@ void WriteFixed(Builder& builder) {
   builder.AppendAscii(kJoined<kParts>.View());
 }
 
+// `held`, when given, stands for the fields of `info` it holds.
 template <class Builder>
 void Compile(Builder& builder, const MapInfo& info, std::u16string_view date,
-             VersionNumbers version, std::u16string_view homePage) {
+             VersionNumbers version, std::u16string_view homePage,
+             const HeldFields* held = nullptr) {
   LineWriter out(builder);
 
   WriteRun<kTitleRun>(builder, out, info);
   out.LabelledLine(kDate, date);
   WriteRun<kAuthorRun>(builder, out, info);
-  out.DescriptionBlock(info.Description);
-  out.Block(kCredits, info.Credits);
+  if (held)
+    out.DescriptionBlock(held->description);
+  else
+    out.DescriptionBlock(info.Description);
+  if (held && held->credits)
+    out.Block(kCredits, *held->credits);
+  else
+    out.Block(kCredits, info.Credits);
   WriteRun<kPlayRun>(builder, out, info);
   WriteRun<kConstructionRun>(builder, out, info);
-  out.Block(kKnownBugs, info.KnownBugs);
+  if (held && held->knownBugs)
+    out.Block(kKnownBugs, *held->knownBugs);
+  else
+    out.Block(kKnownBugs, info.KnownBugs);
   WriteFixed<kBodyEndParts>(builder);
 
-  if (!info.OtherMaps.empty()) {
+  const EntryViews* otherMaps = held && held->otherMaps ? &*held->otherMaps : nullptr;
+  if (otherMaps ? !otherMaps->empty() : !info.OtherMaps.empty()) {
     WriteFixed<kOtherMapsStartParts>(builder);
-    builder.AppendJoined(info.OtherMaps, kOtherMapLineBreak);
+    if (otherMaps)
+      AppendJoined(builder, *otherMaps, kOtherMapLineBreak);
+    else
+      builder.AppendJoined(info.OtherMaps, kOtherMapLineBreak);
     WriteFixed<kOtherMapsEndParts>(builder);
   }
 
@@ -442,6 +527,37 @@ AnsiText CompileAnsiMapText(const MapInfo& info, std::u16string_view date, Versi
                             std::u16string_view homePage, ReplacedPlaces places) {
   AnsiBuilder builder(ExpectedSize(info, date, homePage), places);
   Compile(builder, info, date, version, homePage);
+  return builder.Finish();
+}
+
+namespace {
+
+// The share of the estimate of what `held` holds, as ExpectedSize counts it for the form's own
+// fields.
+std::size_t HeldSize(const HeldFields& held) {
+  const std::size_t description = held.description.text.size();
+  const auto list = [](const std::optional<EntryViews>& entries, std::size_t prefix) {
+    return entries ? entries->size() * (prefix + kEntryAllowance + kLineEnd.size()) : 0;
+  };
+  return description + description / 2 + list(held.credits, kCredits.column + 1) +
+         list(held.knownBugs, kKnownBugs.column + 1) + list(held.otherMaps, kOtherMapPrefix.size());
+}
+
+}  // namespace
+
+AnsiText CompileAnsiMapText(const MapInfo& info, const HeldFields& held, std::u16string_view date,
+                            VersionNumbers version, std::u16string_view homePage) {
+  AnsiBuilder builder(ExpectedSize(info, date, homePage) + HeldSize(held));
+  Compile(builder, info, date, version, homePage, &held);
+  return builder.Finish();
+}
+
+AnsiText CompileUtf8MapText(const MapInfo& info, const HeldFields& held, std::u16string_view date,
+                            VersionNumbers version, std::u16string_view homePage) {
+  Utf8Builder builder(kUtf8ByteOrderMark.size() + ExpectedSize(info, date, homePage) +
+                      HeldSize(held));
+  builder.AppendAscii(kUtf8ByteOrderMark);
+  Compile(builder, info, date, version, homePage, &held);
   return builder.Finish();
 }
 

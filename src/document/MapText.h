@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "AnsiCodePage.h"
@@ -44,5 +45,41 @@ inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 // and is listed in `replaced`.
 AnsiText CompileUtf8MapText(const MapInfo& info, std::u16string_view date, VersionNumbers version,
                             std::u16string_view homePage);
+
+// A description as a multi-line text box holds it: each line break a paragraph separator (U+2029)
+// or a line separator (U+2028) where the form's Description holds CR LF.
+struct BoxLines {
+  std::u16string_view text;
+};
+
+// A list's entries held elsewhere, such as in a list box: `count` of them, the i-th `at(list, i)`.
+struct EntryViews {
+  const void* list = nullptr;
+  std::size_t count = 0;
+  std::u16string_view (*at)(const void* list, std::size_t i) = nullptr;
+
+  bool empty() const { return count == 0; }
+  std::size_t size() const { return count; }
+  std::u16string_view operator[](std::size_t i) const { return at(list, i); }
+};
+
+// Fields of a form taken as the window's controls hold them, each in place of its field of the
+// MapInfo compiled with them: the description always, a list when it is given.
+struct HeldFields {
+  HeldFields(BoxLines boxDescription) : description(boxDescription) {}  // NOLINT: implicit
+  BoxLines description;
+  std::optional<EntryViews> credits;
+  std::optional<EntryViews> knownBugs;
+  std::optional<EntryViews> otherMaps;
+};
+
+// CompileAnsiMapText and CompileUtf8MapText with fields taken from `held`, not from `info` (whose
+// fields they stand for are not read): the same bytes as for info holding them, the description
+// with every separator in it written as CR LF. A compile straight from the controls' text needs
+// no copy of it.
+AnsiText CompileAnsiMapText(const MapInfo& info, const HeldFields& held, std::u16string_view date,
+                            VersionNumbers version, std::u16string_view homePage);
+AnsiText CompileUtf8MapText(const MapInfo& info, const HeldFields& held, std::u16string_view date,
+                            VersionNumbers version, std::u16string_view homePage);
 
 }  // namespace quillory

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MapInfo.h"
+#include "MapText.h"
 #include "MapTextReader.h"
 
 namespace quillory {
@@ -51,6 +52,11 @@ WriteResult WriteMapTextFile(const QString& path, const MapInfo& info, std::u16s
 // The same for a form that is not needed afterwards, such as a snapshot of the window: once
 // compiled, it is freed on another thread while the file is written.
 WriteResult WriteMapTextFile(const QString& path, MapInfo&& info, std::u16string_view date,
+                             TextEncoding encoding = TextEncoding::Windows1252);
+// The same with the fields `held` holds taken from it, in place of info's (see HeldFields): the
+// window's Compile, which so makes no copy of the description with CR LF nor of the lists' entries.
+WriteResult WriteMapTextFile(const QString& path, const MapInfo& info, const HeldFields& held,
+                             std::u16string_view date,
                              TextEncoding encoding = TextEncoding::Windows1252);
 
 // The same layout in UTF-8 after a byte order mark, every character kept as typed: what reading it

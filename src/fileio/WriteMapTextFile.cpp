@@ -284,6 +284,9 @@ std::optional<QString> WriteInPlace(const ResolvedPath& target, std::string_view
 // the replace does not wait for that.
 constexpr off_t kCloseLaterSize = off_t{1} << 20;
 
+// Opens the old file to be held so, and gives back the pages of it that the system keeps in
+// memory, before the new file's are taken, as writing over the old file would: the new version
+// then takes memory just freed rather than more of it. The file on the disk is not touched.
 int HoldOpen(int folder, const std::string& name) {
   const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   struct stat st {};
@@ -291,6 +294,9 @@ int HoldOpen(int folder, const std::string& name) {
     ::close(fd);
     return -1;
   }
+#ifdef POSIX_FADV_DONTNEED
+  if (fd >= 0) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+#endif
   return fd;
 }
 
@@ -308,12 +314,12 @@ void CloseInBackground(int fd) {
 std::optional<QString> MoveIntoPlace(int folder, Descriptor& temp, const std::string& tempName,
                                      const std::string& targetName, std::string_view bytes,
                                      FileStamp* stamp) {
+  const int old = HoldOpen(folder, targetName);
   int error = WriteAt(temp.get(), bytes.data(), bytes.size(), 0);
   if (!error) error = Sync(temp.get());
   struct stat st {};
   if (!error && ::fstat(temp.get(), &st) != 0) error = errno;
   if (const int closeError = temp.Close(); !error) error = closeError;
-  const int old = error ? -1 : HoldOpen(folder, targetName);
   if (!error && ::renameat(folder, tempName.c_str(), folder, targetName.c_str()) != 0)
     error = errno;
   CloseInBackground(old);
@@ -392,13 +398,18 @@ namespace {
 // Compiles the form, then, when given `spent` (the form itself, no longer needed), gives its
 // memory back on a thread of its own while the file is written: a form of many megabytes takes a
 // while to free.
+// With `held`, the fields it holds are taken from it rather than from the form.
 WriteResult CompileAndWrite(const QString& path, const MapInfo& info, std::u16string_view date,
-                            TextEncoding encoding, MapInfo* spent) {
+                            TextEncoding encoding, MapInfo* spent,
+                            const HeldFields* held = nullptr) {
   WriteResult result;
   try {
-    AnsiText ansi = encoding == TextEncoding::Utf8
-                        ? CompileUtf8MapText(info, date, ProgramVersion, HomePageAddress)
-                        : CompileAnsiMapText(info, date, ProgramVersion, HomePageAddress);
+    const bool utf8 = encoding == TextEncoding::Utf8;
+    AnsiText ansi =
+        held ? (utf8 ? CompileUtf8MapText(info, *held, date, ProgramVersion, HomePageAddress)
+                     : CompileAnsiMapText(info, *held, date, ProgramVersion, HomePageAddress))
+             : (utf8 ? CompileUtf8MapText(info, date, ProgramVersion, HomePageAddress)
+                     : CompileAnsiMapText(info, date, ProgramVersion, HomePageAddress));
     if (spent) {
       try {
         std::thread([form = std::move(*spent)] {}).detach();
@@ -432,6 +443,11 @@ WriteResult WriteMapTextFile(const QString& path, const MapInfo& info, std::u16s
 WriteResult WriteMapTextFile(const QString& path, MapInfo&& info, std::u16string_view date,
                              TextEncoding encoding) {
   return CompileAndWrite(path, info, date, encoding, &info);
+}
+
+WriteResult WriteMapTextFile(const QString& path, const MapInfo& info, const HeldFields& held,
+                             std::u16string_view date, TextEncoding encoding) {
+  return CompileAndWrite(path, info, date, encoding, nullptr, &held);
 }
 
 WriteResult WriteUtf8MapTextFile(const QString& path, const MapInfo& info,

@@ -36,10 +36,31 @@ void SetUpMultiLineBox(QPlainTextEdit& box) {
   box.setTabChangesFocus(true);
 }
 
-Text MultiLineText(const QPlainTextEdit& box) {
+QString BoxText(const QPlainTextEdit& box) {
   // toPlainText() would turn no-break spaces into plain ones; the raw text keeps every character
   // and marks breaks as paragraph separators (Enter) or line separators (Shift+Enter).
-  const QString raw = box.document()->toRawText();
+  return box.document()->toRawText();
+}
+
+bool SameMultiLineText(std::u16string_view text, QStringView boxText) {
+  const auto* const in = reinterpret_cast<const char16_t*>(boxText.utf16());
+  const auto n = static_cast<std::size_t>(boxText.size());
+  // Each break stands for two units of `text`, CR LF; the runs between them are compared whole.
+  std::size_t at = 0;
+  std::size_t runStart = 0;
+  for (std::size_t end = NextBreak(in, n, 0);; end = NextBreak(in, n, runStart)) {
+    const std::u16string_view run(in + runStart, end - runStart);
+    if (text.substr(at, run.size()) != run) return false;
+    at += run.size();
+    if (end == n) return at == text.size();
+    if (text.substr(at, 2) != u"\r\n") return false;
+    at += 2;
+    runStart = end + 1;
+  }
+}
+
+Text MultiLineText(const QPlainTextEdit& box) {
+  const QString raw = BoxText(box);
   const auto* const in = reinterpret_cast<const char16_t*>(raw.utf16());
   const auto n = static_cast<std::size_t>(raw.size());
   Text text;

@@ -235,6 +235,34 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
   return button;
 }
 
+// The entries of `list` as it holds them: each shares its text with its entry.
+QStringList EntryTexts(const QListWidget& list) {
+  QStringList entries;
+  entries.reserve(list.count());
+  for (int i = 0; i < list.count(); ++i) entries.append(list.item(i)->text());
+  return entries;
+}
+
+std::u16string_view View(const QString& text) {
+  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+std::u16string_view EntryAt(const void* list, std::size_t i) {
+  return View((*static_cast<const QStringList*>(list))[static_cast<qsizetype>(i)]);
+}
+
+EntryViews Views(const QStringList& list) {
+  return {&list, static_cast<std::size_t>(list.size()), &EntryAt};
+}
+
+// Whether `entries` are `texts`, one for one.
+bool SameEntries(const EntryList& entries, const QStringList& texts) {
+  if (entries.size() != static_cast<std::size_t>(texts.size())) return false;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (std::u16string_view(entries[i]) != View(texts[static_cast<qsizetype>(i)])) return false;
+  return true;
+}
+
 EntryList Entries(const QListWidget& list) {
   EntryList entries;
   entries.reserve(static_cast<std::size_t>(list.count()));
@@ -332,6 +360,15 @@ void FreeInBackground(std::optional<MapInfo>& form) {
   } catch (const std::system_error&) {
   }
   form.reset();
+}
+
+// The same for the text of controls that a compile took.
+void FreeInBackground(frmMain::HeldText& held) {
+  try {
+    std::thread([old = std::move(held)] {}).detach();
+  } catch (const std::system_error&) {
+  }
+  held = frmMain::HeldText();
 }
 
 void SetChoiceText(QComboBox* box, const Text& text) {
@@ -826,20 +863,42 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 MapInfo frmMain::Snapshot() const {
+  MapInfo info;
+  ReadControls(info, nullptr, false);
+  return info;
+}
+
+frmMain::CompileSnapshot frmMain::SnapshotForCompile() const {
+  CompileSnapshot snapshot;
+  ReadControls(snapshot.info, txtDesc, true);
+  snapshot.held.description = BoxText(*txtDesc);
+  snapshot.held.credits = EntryTexts(*List1);
+  snapshot.held.knownBugs = EntryTexts(*List2);
+  snapshot.held.otherMaps = EntryTexts(*List3);
+  return snapshot;
+}
+
+HeldFields frmMain::CompileSnapshot::Fields() const {
+  HeldFields fields(BoxLines{View(held.description)});
+  fields.credits = Views(held.credits);
+  fields.knownBugs = Views(held.knownBugs);
+  fields.otherMaps = Views(held.otherMaps);
+  return fields;
+}
+
+void frmMain::ReadControls(MapInfo& info, const QPlainTextEdit* leftOut, bool listsLeftOut) const {
   // The form is read whole, so tabs not built yet are built first.
   const_cast<frmMain*>(this)->BuildHiddenTabs();
-  MapInfo info;
   for (const BoundControl& c : BoundControls(*this)) {
     if (c.line)
       info.*c.text = ToText(c.line->text());
     else if (c.lines)
-      info.*c.text = MultiLineText(*c.lines);
+      info.*c.text = c.lines == leftOut ? Text() : MultiLineText(*c.lines);
     else if (c.choice)
       info.*c.text = ToText(c.choice->currentText());
-    else
+    else if (!listsLeftOut)
       info.*c.list = Entries(*c.entries);
   }
-  return info;
 }
 
 void frmMain::LoadAboutPictures() {
@@ -1123,16 +1182,21 @@ void frmMain::WriteLastFile() {
   target_.lastUsed = target_.path;
   WriteResult result;
   std::optional<MapInfo> written;
+  HeldText held;
   try {
     // The snapshot copies every field, which can take more memory than there is.
-    written = Snapshot();
-    result = WriteMapTextFile(target_.path, *written, TodayText(), target_.encoding);
+    CompileSnapshot snapshot = SnapshotForCompile();
+    result = WriteMapTextFile(target_.path, snapshot.info, snapshot.Fields(), TodayText(),
+                              target_.encoding);
+    written = std::move(snapshot.info);
+    held = std::move(snapshot.held);
   } catch (const std::bad_alloc&) {
     result = WriteResult();
     result.message = NotEnoughMemoryMessage();
   }
   if (!result.ok) {
     FreeInBackground(written);
+    FreeInBackground(held);
     ShowWarning(this, result.message);
     return;
   }
@@ -1140,12 +1204,13 @@ void frmMain::WriteLastFile() {
   target_.newMap = false;
   target_.nameFromMapFile = false;
   if (result.replaced.empty()) {
-    Settled(std::move(*written));
+    Settled(std::move(*written), std::move(held));
   } else {
     // The file holds '?' where the form holds characters the code page lacks: the form still
     // holds something no file has, and its draft keeps it.
     FreeInBackground(written);
-    FreeInBackground(sameAsFile_);
+    FreeInBackground(held);
+    ForgetSameAsFile();
     changed_ = true;
     draftStale_ = true;
     SaveDraft();
@@ -1188,8 +1253,8 @@ void frmMain::SaveDraft() {
   // The snapshot and the compile copy the form; with too little memory for that the last draft
   // stays as it was.
   try {
-    const MapInfo form = Snapshot();
-    changed_ = !sameAsFile_ || form != *sameAsFile_;
+    MapInfo form = Snapshot();
+    changed_ = !SameAsFile(form);
     if (draft_) {
       draftError_.clear();
       if (!changed_)
@@ -1204,14 +1269,43 @@ void frmMain::SaveDraft() {
   UpdateTitle();
 }
 
-void frmMain::Settled(MapInfo info) {
+void frmMain::Settled(MapInfo info, std::optional<HeldText> held) {
   draftTimer_.stop();
   draftStale_ = false;
-  FreeInBackground(sameAsFile_);
+  ForgetSameAsFile();
   sameAsFile_ = std::move(info);
+  sameHeld_ = std::move(held);
   changed_ = false;
   if (draft_) draft_->Remove();
   UpdateTitle();
+}
+
+void frmMain::ForgetSameAsFile() {
+  FreeInBackground(sameAsFile_);
+  if (sameHeld_) FreeInBackground(*sameHeld_);
+  sameHeld_.reset();
+}
+
+bool frmMain::SameAsFile(MapInfo& form) const {
+  if (!sameAsFile_) return false;
+  if (!sameHeld_) return form == *sameAsFile_;
+  // Every other field compared as they are, the description and the lists against the controls'
+  // text they were compiled from; `form` is left as it was.
+  MapInfo held;
+  const auto swapHeld = [&] {
+    std::swap(held.Description, form.Description);
+    std::swap(held.Credits, form.Credits);
+    std::swap(held.KnownBugs, form.KnownBugs);
+    std::swap(held.OtherMaps, form.OtherMaps);
+  };
+  swapHeld();
+  const bool same = form == *sameAsFile_ &&
+                    SameMultiLineText(held.Description, sameHeld_->description) &&
+                    SameEntries(held.Credits, sameHeld_->credits) &&
+                    SameEntries(held.KnownBugs, sameHeld_->knownBugs) &&
+                    SameEntries(held.OtherMaps, sameHeld_->otherMaps);
+  swapHeld();
+  return same;
 }
 
 bool frmMain::KeepFormAside(const QString& replacedBy) {
@@ -1267,7 +1361,7 @@ void frmMain::RestoreDraft() {
     filling_ = false;
     TakeFileState(kept->state);
     // Which file the form differs from is known; what that file holds is not.
-    FreeInBackground(sameAsFile_);
+    ForgetSameAsFile();
     changed_ = true;
     draftStale_ = false;
     UpdateTitle();

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -11,6 +12,7 @@
 
 #include "CompileTarget.h"
 #include "MapInfo.h"
+#include "MapText.h"
 #include "MapTextFile.h"
 
 class QCheckBox;
@@ -44,6 +46,23 @@ class frmMain : public QWidget {
 
   // Every field as it stands in its control now.
   MapInfo Snapshot() const;
+  // What a compile takes from the controls as they hold it: the description as its box holds it
+  // (see BoxLines) and the lists' entries.
+  struct HeldText {
+    QString description;
+    QStringList credits;
+    QStringList knownBugs;
+    QStringList otherMaps;
+  };
+  // The same as Snapshot() for a compile: the description and the lists are not in `info` (they
+  // are empty there) but in `held`, which the compile takes as it is, with no copy.
+  struct CompileSnapshot {
+    MapInfo info;
+    HeldText held;
+    // `held` for the compile; valid while it lasts unchanged.
+    HeldFields Fields() const;
+  };
+  CompileSnapshot SnapshotForCompile() const;
 
   // The file Compile writes to: the one a Save As chose, or a file of the program's own layout
   // that was opened; empty when there is none.
@@ -87,6 +106,9 @@ class frmMain : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Reads every field into `info`, but for the multi-line box `leftOut` (if any) and, with
+  // `listsLeftOut`, the lists, whose fields stay as they are.
+  void ReadControls(MapInfo& info, const QPlainTextEdit* leftOut, bool listsLeftOut) const;
   void BuildAuthorTab(QWidget* page);
   void BuildTechnicalTab(QWidget* page);
   void BuildNotesTab(QWidget* page);
@@ -128,7 +150,12 @@ class frmMain : public QWidget {
   void SaveDraft();
   // The form is `info`, as a compile, an open or New left it: the draft goes, and so does the mark
   // unless the form is a new map.
-  void Settled(MapInfo info);
+  // `held`, when given, holds the fields it stands for in place of `info`.
+  void Settled(MapInfo info, std::optional<HeldText> held = std::nullopt);
+  // Forgets what sameAsFile_ holds, giving its memory back on another thread.
+  void ForgetSameAsFile();
+  // Whether `form`, a Snapshot(), is sameAsFile_.
+  bool SameAsFile(MapInfo& form) const;
   // Before New or an Open replaces a form holding changes no file has, it is kept as a draft for
   // a later start. False when it could not be kept and the user chose to keep the form instead.
   bool KeepFormAside(const QString& replacedBy);
@@ -180,6 +207,9 @@ class frmMain : public QWidget {
   // The form as the last compile or open left it, or as New or the start made it; nothing when
   // that is not known (a restored draft, a compile that replaced characters).
   std::optional<MapInfo> sameAsFile_ = MapInfo();
+  // When sameAsFile_ was left by a compile: its description and lists, as the controls held
+  // them; its own are then empty.
+  std::optional<HeldText> sameHeld_;
   // The form differs from sameAsFile_, or may.
   bool changed_ = false;
   // A field changed since the draft was last written or compared.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AnsiCodePage.h"
+#include "Generators.h"
 #include "MapTextLayout.h"
 #include "TextFixtures.h"
 
@@ -265,6 +266,108 @@ INSTANTIATE_TEST_SUITE_P(
                         {u"0123456789012345678901234567890123456789",
                          u"0123456789012345678901234567890123456789\r0123456789012345678901234"}}),
     [](const testing::TestParamInfo<DescriptionCase>& row) { return row.param.name; });
+
+// A description as its box holds it, each separator written as CR LF: the form's own text.
+Text WithCrLf(std::u16string_view boxText) {
+  Text text;
+  for (const char16_t c : boxText) {
+    if (c == u'\u2028' || c == u'\u2029')
+      text += u"\r\n";
+    else
+      text += c;
+  }
+  return text;
+}
+
+// Compiled from the box's text, a description gives exactly the bytes of the form holding it with
+// CR LF, in both encodings: with the separators at every place a scan block can put them, beside
+// CRs and LFs of the text itself, and around characters each encoding treats its own way.
+TEST(CompileMapText, DescriptionFromItsBoxGivesTheSameBytesAsWithCrLf) {
+  const std::u16string_view pieces[] = {
+      u"",  u"\u2029",       u"\u2028", u"\r",     u"\n",     u"\r\n",         u"a",      u"Keep",
+      u" ", u"\u00e9\u20ac", u"\u4e2d", u"\xd83d", u"\xde00", u"\xd83d\xde00", u"\u00a0",
+  };
+  // Every pair of pieces, between prose of lengths that move the pair across a block edge.
+  std::vector<Text> boxTexts;
+  for (const std::u16string_view first : pieces)
+    for (const std::u16string_view second : pieces)
+      for (const std::size_t lead : {0u, 1u, 14u, 15u, 16u, 31u, 70u}) {
+        Text text(lead, u'x');
+        text.append(first);
+        text.append(second);
+        text.append(u"tail\u2029");
+        text.append(first);
+        boxTexts.push_back(text + Text(second));
+      }
+  boxTexts.push_back(Text(200, u'y') + u"\u2028\u2029\u2029" + Text(40, u'z') + u"\r\n");
+  for (const Text& boxText : boxTexts) {
+    MapInfo withCrLf;
+    withCrLf.Description = WithCrLf(boxText);
+    const MapInfo withoutDescription;
+    const BoxLines box{boxText};
+    const AnsiText ansi =
+        CompileAnsiMapText(withoutDescription, box, kDate, ProgramVersion, kHomePage);
+    const AnsiText expected = CompileAnsiMapText(withCrLf, kDate, ProgramVersion, kHomePage);
+    ASSERT_EQ(ansi.bytes, expected.bytes) << testing::PrintToString(boxText);
+    ASSERT_EQ(ansi.replaced, expected.replaced);
+    const AnsiText utf8 =
+        CompileUtf8MapText(withoutDescription, box, kDate, ProgramVersion, kHomePage);
+    const AnsiText expectedUtf8 = CompileUtf8MapText(withCrLf, kDate, ProgramVersion, kHomePage);
+    ASSERT_EQ(utf8.bytes, expectedUtf8.bytes) << testing::PrintToString(boxText);
+    ASSERT_EQ(utf8.replaced, expectedUtf8.replaced);
+  }
+  // A description of many megabytes, whose output outgrows no estimate.
+  const Text big = [] {
+    Text text;
+    while (text.size() < (std::size_t{1} << 20)) text += u"The keep stands on a rock\u2029";
+    return text;
+  }();
+  MapInfo withCrLf;
+  withCrLf.Description = WithCrLf(big);
+  EXPECT_EQ(CompileAnsiMapText(MapInfo{}, BoxLines{big}, kDate, ProgramVersion, kHomePage).bytes,
+            CompileAnsiMapText(withCrLf, kDate, ProgramVersion, kHomePage).bytes);
+}
+
+std::u16string_view EntryOf(const void* list, std::size_t i) {
+  return (*static_cast<const EntryList*>(list))[i];
+}
+
+EntryViews ViewsOf(const EntryList& entries) { return {&entries, entries.size(), &EntryOf}; }
+
+// Lists given as views of entries held elsewhere give the bytes of the form holding them, in both
+// encodings, each list whether it is empty or not and with entries each encoding treats its own
+// way; a list not given is the form's own.
+TEST(CompileMapText, ListsHeldElsewhereGiveTheSameBytesAsTheFormsOwn) {
+  const EntryList lists[] = {
+      {},
+      {u"Sam"},
+      {u"", u"Ren\u00e9e \u20ac", u"\u4e2d\u6587", u"lone \xd83d", u"\xde00 alone",
+       u"pair \xd83d\xde00"},
+      testsupport::NumberedEntries(u"Entry", 300),
+  };
+  for (const EntryList& credits : lists)
+    for (const EntryList& knownBugs : lists)
+      for (const EntryList& otherMaps : lists) {
+        MapInfo form;
+        form.Credits = credits;
+        form.KnownBugs = knownBugs;
+        form.OtherMaps = otherMaps;
+        form.Description = u"Two\r\nlines";
+        MapInfo without;
+        without.KnownBugs = knownBugs;  // not given below: the form's own is written
+        HeldFields held(BoxLines{u"Two\u2029lines"});
+        held.credits = ViewsOf(credits);
+        held.otherMaps = ViewsOf(otherMaps);
+        const AnsiText ansi = CompileAnsiMapText(without, held, kDate, ProgramVersion, kHomePage);
+        const AnsiText expected = CompileAnsiMapText(form, kDate, ProgramVersion, kHomePage);
+        ASSERT_EQ(ansi.bytes, expected.bytes);
+        ASSERT_EQ(ansi.replaced, expected.replaced);
+        const AnsiText utf8 = CompileUtf8MapText(without, held, kDate, ProgramVersion, kHomePage);
+        const AnsiText expectedUtf8 = CompileUtf8MapText(form, kDate, ProgramVersion, kHomePage);
+        ASSERT_EQ(utf8.bytes, expectedUtf8.bytes);
+        ASSERT_EQ(utf8.replaced, expectedUtf8.replaced);
+      }
+}
 
 struct TailCase {
   const char* name;

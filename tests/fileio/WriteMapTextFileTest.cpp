@@ -651,6 +651,17 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"FileSizeLimitDirect", Expect::OldKept, "File too large", kDirect,
                   [](const QString& folder) { return OldFile(folder + "/map.txt"); },
                   LimitFileSize},
+        // An old file large enough to be held open and given back across the replace.
+        WriteCase{"FileSizeLimitOverALargeOldFile", Expect::OldKept, "File too large", kDirect,
+                  [](const QString& folder) {
+                    const QString target = folder + "/map.txt";
+                    return Stage{target,
+                                 WriteAll(target, QByteArray(qsizetype{3} << 20, 'o'))
+                                     ? QString()
+                                     : Reason("cannot stage the old file"),
+                                 {}};
+                  },
+                  LimitFileSize},
         WriteCase{"LowMemory", Expect::OldKept,
                   "There is not enough memory to compile the map text file.", 32 << 20,
                   [](const QString& folder) { return OldFile(folder + "/map.txt"); }, LimitMemory},

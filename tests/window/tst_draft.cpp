@@ -113,6 +113,7 @@ class DraftTest : public QObject {
   void unreadableDraftIsMovedAsideAndReported_data();
   void unreadableDraftIsMovedAsideAndReported();
   void titleAndHintFollowEveryCommand();
+  void compiledDescriptionIsTheFilesUntilItChanges();
 };
 
 void DraftTest::compileWritesTheFileTheFormCameFrom() {
@@ -518,6 +519,62 @@ void DraftTest::titleAndHintFollowEveryCommand() {
   win.w.OpenMapTextFile(readme);
   QCOMPARE(title(), QStringLiteral("QRY -- Quillory"));
   QCOMPARE(win.w.windowFilePath(), QString());
+}
+
+// Compile As writes the description as it stands at the click, its breaks typed with Enter and
+// with Shift+Enter alike, and the lists' entries; the form is then the file's until it really
+// changes.
+void DraftTest::compiledDescriptionIsTheFilesUntilItChanges() {
+  QTemporaryDir files;
+  const QString castle = files.filePath(QStringLiteral("castle.txt"));
+  QTemporaryDir state;
+  DraftWindow win(state.path());
+  auto* description = win.Get<QPlainTextEdit>("txtDesc");
+  win.Type("txtDesc", QStringLiteral("A keep"));
+  QTest::keyClick(description, Qt::Key_Return);
+  QTest::keyClicks(description, QStringLiteral("two towers"));
+  QTest::keyClick(description, Qt::Key_Return, Qt::ShiftModifier);
+  QTest::keyClicks(description, QStringLiteral("and a gate"));
+  win.w.AppendEntry(win.Get<quillory::ListBox>("List1"), QStringLiteral("Sam"));
+  win.w.AppendEntry(win.Get<quillory::ListBox>("List3"), QStringLiteral("Tower \u00e9"));
+  win.CompileAs(castle);
+  // Typed right before the click.
+  QTest::keyClicks(description, QStringLiteral("!"));
+  win.Click("cmdSave");
+
+  const QByteArray file = Contents(castle);
+  QCOMPARE(file, Compiled(win.w.Snapshot()));
+  QVERIFY2(file.contains("Description                  : A keep\r\n"
+                         "                             : two towers\r\n"
+                         "                             : and a gate!\r\n"),
+           file.constData());
+  QCOMPARE(win.Title(), QStringLiteral("castle.txt - QRY -- Quillory"));
+
+  // Taken back, an edit leaves the form the file's.
+  QTest::keyClicks(description, QStringLiteral("?"));
+  QCOMPARE(win.Title(), QStringLiteral("castle.txt* - QRY -- Quillory"));
+  QTest::keyClick(description, Qt::Key_Backspace);
+  QTRY_COMPARE(win.Title(), QStringLiteral("castle.txt - QRY -- Quillory"));
+  QCOMPARE(Drafts(state.path()), QStringList());
+
+  // So does an entry added and taken out again.
+  auto* bugs = win.Get<quillory::ListBox>("List2");
+  win.w.AppendEntry(bugs, QStringLiteral("Lift"));
+  QCOMPARE(win.Title(), QStringLiteral("castle.txt* - QRY -- Quillory"));
+  bugs->item(0)->setSelected(true);
+  win.w.RemoveSelectedEntries(bugs);
+  QTRY_COMPARE(win.Title(), QStringLiteral("castle.txt - QRY -- Quillory"));
+  QCOMPARE(Drafts(state.path()), QStringList());
+
+  // One more break at the end is a description the file does not have, and one more entry a list.
+  QTest::keyClick(description, Qt::Key_Return, Qt::ShiftModifier);
+  QTRY_COMPARE(Drafts(state.path()).size(), 1);
+  QCOMPARE(win.Title(), QStringLiteral("castle.txt* - QRY -- Quillory"));
+  QTest::keyClick(description, Qt::Key_Backspace);
+  QTRY_COMPARE(Drafts(state.path()), QStringList());
+  win.w.AppendEntry(bugs, QStringLiteral("Lift"));
+  QTRY_COMPARE(Drafts(state.path()).size(), 1);
+  QCOMPARE(win.Title(), QStringLiteral("castle.txt* - QRY -- Quillory"));
 }
 
 int main(int argc, char** argv) {
