@@ -1,12 +1,14 @@
 #pragma once
 
 // Goals that a shared machine's load moves little. A goal compares a candidate with its baseline:
-// the two take turns over several rounds (A B, then B A, so that a drift of the load falls on both
-// alike), each turn timed in CPU time (of the thread, or of the whole process when the work runs
-// threads of its own), and the goal's ratio is the median of the rounds' ratios. CPU time leaves
-// out the time the work spends waiting for a processor that others hold, which is what moves a
-// wall-clock figure most on a loaded machine; taking turns makes whatever is left (caches shared
-// with the other programs, the processor's clock) fall on both sides of each ratio.
+// the two take turns over many short rounds (A B, then B A), each turn timed in CPU time (of the
+// thread, or of the whole process when the work runs threads of its own), and the goal's ratio is
+// the candidate's quickest turn over the baseline's. CPU time leaves out the time the work spends
+// waiting for a processor that others hold, which is what moves a wall-clock figure most on a
+// loaded machine. What is left of the load (a program on the other hardware thread of the same
+// core, caches and memory shared with other programs) only ever slows a turn, so each side's
+// quickest turn is the one nearest its own cost, and many short turns give each side more chances
+// of one the load left alone. The median of the rounds' ratios is printed beside it.
 
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -84,10 +86,10 @@ inline Side Prepared(
 }
 
 struct TurnPlan {
-  int rounds = 15;
+  int rounds = 41;
   // Each side repeats its work until one turn takes at least this much CPU time, so that even
   // work of a microsecond is timed over a span the clock measures well.
-  double turnSeconds = 0.02;
+  double turnSeconds = 0.005;
   // Seconds, asked for once the rounds have run, added to one run of each side before the ratios
   // are taken: a wait that both sides share and that CPU time leaves out (a disk's, say), taken
   // once for both, so that its changes from one moment to the next do not reach the ratio.
@@ -95,10 +97,11 @@ struct TurnPlan {
 };
 
 struct PairedRatio {
-  double ratio = 0;              // the median of the rounds' ratios
-  double low = 0;                // the least of them
+  double ratio = 0;              // the candidate's quickest turn over the baseline's
+  double medianOfRounds = 0;     // the median of the rounds' own ratios, for comparison
+  double low = 0;                // the least of the rounds' ratios
   double high = 0;               // the most
-  double candidateSeconds = 0;   // the median CPU time of one run of the candidate
+  double candidateSeconds = 0;   // the CPU time of one run of the candidate, in its quickest turn
   double baselineSeconds = 0;    // of the baseline
   double sharedWaitSeconds = 0;  // added to both
   int rounds = 0;
@@ -150,13 +153,16 @@ inline PairedRatio MeasurePair(const Side& candidate, const Side& baseline, cons
     if (b > 0) ratios.push_back(a / b);
   }
   result.rounds = static_cast<int>(ratios.size());
-  result.ratio = Median(ratios);
+  result.medianOfRounds = Median(ratios);
   if (!ratios.empty()) {
     result.low = *std::min_element(ratios.begin(), ratios.end());
     result.high = *std::max_element(ratios.begin(), ratios.end());
+    result.candidateSeconds = *std::min_element(candidateTimes.begin(), candidateTimes.end());
+    result.baselineSeconds = *std::min_element(baselineTimes.begin(), baselineTimes.end());
+    const double quickestBaseline = result.baselineSeconds + result.sharedWaitSeconds;
+    if (quickestBaseline > 0)
+      result.ratio = (result.candidateSeconds + result.sharedWaitSeconds) / quickestBaseline;
   }
-  result.candidateSeconds = Median(candidateTimes);
-  result.baselineSeconds = Median(baselineTimes);
   return result;
 }
 
@@ -179,6 +185,7 @@ class PairedGoals {
                                      state.SetIterationTime(measured.candidateSeconds);
                                    }
                                    state.counters["ratio"] = measured.ratio;
+                                   state.counters["median"] = measured.medianOfRounds;
                                    state.counters["low"] = measured.low;
                                    state.counters["high"] = measured.high;
                                    state.counters["baseline ms"] = measured.baselineSeconds * 1e3;
@@ -211,13 +218,15 @@ class PairedGoals {
       if (const PairedRatio* r = Find(name)) goals.push_back({name, r->ratio, limits_.at(name)});
     PrintGoalLines(goals);
     if (goals.empty()) return;
-    std::printf("\nspread of each goal's ratio (CPU time, candidate and baseline taking turns):\n");
+    std::printf(
+        "\nspread of each goal's rounds (CPU time, candidate and baseline taking turns; the goal "
+        "takes each side's quickest turn):\n");
     for (const std::string& name : order_)
       if (const PairedRatio* r = Find(name))
         std::printf(
-            "  %s: %.2fx to %.2fx over %d rounds (%s against %s a run%s)\n", name.c_str(), r->low,
-            r->high, r->rounds, Duration(r->candidateSeconds).c_str(),
-            Duration(r->baselineSeconds).c_str(),
+            "  %s: %.2fx to %.2fx over %d rounds, median %.2fx (quickest %s against %s a run%s)\n",
+            name.c_str(), r->low, r->high, r->rounds, r->medianOfRounds,
+            Duration(r->candidateSeconds).c_str(), Duration(r->baselineSeconds).c_str(),
             r->sharedWaitSeconds > 0
                 ? (", each with " + Duration(r->sharedWaitSeconds) + " of shared wait").c_str()
                 : "");

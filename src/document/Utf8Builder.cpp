@@ -142,6 +142,9 @@ void Utf8Builder::AppendJoined(const std::vector<std::u16string>& pieces,
   const std::u16string* const first = pieces.data();
   const std::u16string* const last = first + pieces.size();
   for (const std::u16string* piece = first; piece != last; ++piece) {
+    // Read before the stores through `out`, which the compiler must assume could change them.
+    const char16_t* const in = piece->data();
+    const std::size_t n = piece->size();
     if (static_cast<std::size_t>(end - out) < room) {
       next_ = out;
       Grow(room);
@@ -149,8 +152,8 @@ void Utf8Builder::AppendJoined(const std::vector<std::u16string>& pieces,
       end = end_;
     }
     if (piece != first) out = shortSeparator ? between.PutShort(out) : between.Put(out);
-    if (plain::CopyPlainEntry(piece->data(), piece->size(), out)) {
-      out += piece->size();
+    if (plain::CopyPlainEntry(in, n, out)) {
+      out += n;
       continue;
     }
     next_ = out;
