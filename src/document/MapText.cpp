@@ -76,8 +76,6 @@ struct RunLine {
   bool trimmed = false;
 };
 constexpr RunLine FixedLine(std::string_view text) { return {{text, 0}}; }
-constexpr RunLine LabelledLine(Label label, Text MapInfo::*field) { return {label, field}; }
-constexpr RunLine TrimmedLine(Label label, Text MapInfo::*field) { return {label, field, true}; }
 
 // What a labelled line with an empty value takes: the label, spaces up to the colon's column,
 // ": " and the line end.
@@ -110,42 +108,38 @@ constexpr auto kEmptyRun = [] {
   return joined;
 }();
 
-// The runs of lines that hold no list, the description, the date or a block that may be left out.
-constexpr std::array kTitleRun = {
-    FixedLine(kSeparatorLine),
-    TrimmedLine(kTitle, &MapInfo::Title),
-    TrimmedLine(kFilename, &MapInfo::Filename),
-};
-constexpr std::array kAuthorRun = {
-    LabelledLine(kIntendedGame, &MapInfo::IntendedGame),
-    LabelledLine(kIntendedMod, &MapInfo::IntendedMod),
-    TrimmedLine(kAuthor, &MapInfo::Author),
-    TrimmedLine(kAuthorEmail, &MapInfo::AuthorEmail),
-    TrimmedLine(kAuthorUrl, &MapInfo::AuthorUrl),
-};
-constexpr std::array kPlayRun = {
-    FixedLine(kSeparatorLine),
-    FixedLine(""),
-    FixedLine(kPlayHeading),
-    FixedLine(""),
-    LabelledLine(kSinglePlayer, &MapInfo::SinglePlayer),
-    LabelledLine(kCooperative, &MapInfo::Cooperative),
-    LabelledLine(kDeathmatch, &MapInfo::Deathmatch),
-    LabelledLine(kBotmatch, &MapInfo::Botmatch),
-    LabelledLine(kNewSounds, &MapInfo::NewSounds),
-    LabelledLine(kNewGraphics, &MapInfo::NewGraphics),
-    LabelledLine(kMaxPlayers, &MapInfo::MaxPlayers),
-    FixedLine(""),
-};
-constexpr std::array kConstructionRun = {
-    FixedLine(kConstructionHeading),
-    FixedLine(""),
-    LabelledLine(kBaseMap, &MapInfo::BaseMap),
-    LabelledLine(kEditorsUsed, &MapInfo::EditorsUsed),
-    LabelledLine(kBuildTime, &MapInfo::BuildTime),
-    LabelledLine(kCompileTime, &MapInfo::CompileTime),
-    LabelledLine(kCompileMachine, &MapInfo::CompileMachine),
-};
+// Where the layout's first element of `kind` stands, for a list the one that holds `list`.
+constexpr std::size_t ElementIndex(Kind kind, EntryList MapInfo::*list = nullptr) {
+  for (std::size_t i = 0; i < std::size(kElements); ++i)
+    if (kElements[i].kind == kind && (list == nullptr || kElements[i].list == list)) return i;
+  throw "the layout has no such element";
+}
+
+// The layout's elements [kFirst, kEnd) as a run; a run holds fixed lines and fields alone.
+template <std::size_t kFirst, std::size_t kEnd>
+constexpr auto ElementRun() {
+  std::array<RunLine, kEnd - kFirst> run{};
+  for (std::size_t i = kFirst; i < kEnd; ++i) {
+    const Element& element = kElements[i];
+    if (element.kind == Kind::Fixed)
+      run[i - kFirst] = FixedLine(element.text);
+    else if (element.kind == Kind::Field)
+      run[i - kFirst] = {{element.text, element.column}, element.field, element.trimmed};
+    else
+      throw "a run holds fixed lines and fields alone";
+  }
+  return run;
+}
+
+// The runs of lines that hold no list, the description, the date or a block that may be left
+// out, taken from the layout: before the date, between the date and the description, and between
+// the credits and the known bugs.
+constexpr auto kTitleRun = ElementRun<0, ElementIndex(Kind::Date)>();
+constexpr auto kAuthorRun =
+    ElementRun<ElementIndex(Kind::Date) + 1, ElementIndex(Kind::Description)>();
+constexpr auto kPlayAndConstructionRun =
+    ElementRun<ElementIndex(Kind::List, &MapInfo::Credits) + 1,
+               ElementIndex(Kind::List, &MapInfo::KnownBugs)>();
 
 // The fixed text between the blocks, each piece written at once.
 constexpr std::array kBodyEndParts = {kLineEnd, kSeparatorLine, kLineEnd, kLineEnd};
@@ -409,8 +403,7 @@ void Compile(Builder& builder, const MapInfo& info, std::u16string_view date,
     out.Block(kCredits, *held->credits);
   else
     out.Block(kCredits, info.Credits);
-  WriteRun<kPlayRun>(builder, out, info);
-  WriteRun<kConstructionRun>(builder, out, info);
+  WriteRun<kPlayAndConstructionRun>(builder, out, info);
   if (held && held->knownBugs)
     out.Block(kKnownBugs, *held->knownBugs);
   else
