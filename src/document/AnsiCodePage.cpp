@@ -212,31 +212,7 @@ void AnsiBuilder::AppendValueLine(std::u16string_view value) {
 
 void AnsiBuilder::AppendJoined(const std::vector<std::u16string>& pieces,
                                std::string_view separator) {
-  const PaddedAscii between(separator);
-  const bool shortSeparator = separator.size() <= kBlock;
-  // The separator and an entry of up to 32 characters; longer ones make their own room.
-  const std::size_t room = between.Room() + 2 * kBlock;
-  // The loop's state is kept in locals: stores through `out` would otherwise make the compiler
-  // reload the members, and each entry would wait for the one before.
-  char* out = next_;
-  char* end = end_;
-  const std::u16string* const first = pieces.data();
-  const std::u16string* const last = first + pieces.size();
-  for (const std::u16string* piece = first; piece != last; ++piece) {
-    const char16_t* const in = piece->data();
-    const std::size_t n = piece->size();
-    Room(out, end, room);
-    if (piece != first) out = shortSeparator ? between.PutShort(out) : between.Put(out);
-    if (plain::CopyPlainEntry(in, n, out)) {
-      out += n;
-      continue;
-    }
-    next_ = out;
-    Append(*piece);
-    out = next_;
-    end = end_;
-  }
-  next_ = out;
+  JoinPieces(pieces, separator, [this](std::u16string_view piece) { Append(piece); });
 }
 
 std::size_t AnsiBuilder::ConvertSlowly(const char16_t* in, std::size_t i, std::size_t to,

@@ -131,6 +131,12 @@ class GrowingBuffer {
   template <class ConvertSlowly>
   void ReplaceLineBreaks(std::u16string_view text, std::string_view lineBreak,
                          ConvertSlowly convertSlowly);
+  // Appends the pieces with `separator` (ASCII) between each two. An entry of plain ASCII of 8
+  // to 32 units, as most are, is written the same for every encoding; appendSlowly(piece) writes
+  // any other, making its own room. Defined in PlainAscii.h, for the builders' own files.
+  template <class AppendSlowly>
+  void JoinPieces(const std::vector<std::u16string>& pieces, std::string_view separator,
+                  AppendSlowly appendSlowly);
   // Where `at` stands in the bytes written.
   std::size_t OffsetOf(const char* at) const {
     return static_cast<std::size_t>(at - text_.bytes.data());

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iterator>
 #include <string_view>
+#include <vector>
 
 #include "AnsiCodePage.h"
 #include "Simd.h"
@@ -196,6 +197,37 @@ void GrowingBuffer::ReplaceLineBreaks(std::u16string_view text, std::string_view
     Room(out, end, kRoom);
     for (std::size_t k = at; k < windowEnd; k += plain::kBlock)
       simd::NarrowUnits<plain::kBlock, true>(units + k, out + (k - at));
+  }
+  next_ = out;
+}
+
+template <class AppendSlowly>
+void GrowingBuffer::JoinPieces(const std::vector<std::u16string>& pieces,
+                               std::string_view separator, AppendSlowly appendSlowly) {
+  const plain::PaddedAscii between(separator);
+  const bool shortSeparator = separator.size() <= plain::kBlock;
+  // The separator and an entry of up to 32 characters; longer ones make their own room.
+  const std::size_t room = between.Room() + 2 * plain::kBlock;
+  // The loop's state is kept in locals, and each entry's place and size are read before the
+  // stores through `out`: those stores could otherwise change them as far as the compiler knows,
+  // and each entry would wait for the one before.
+  char* out = next_;
+  char* end = end_;
+  const std::u16string* const first = pieces.data();
+  const std::u16string* const last = first + pieces.size();
+  for (const std::u16string* piece = first; piece != last; ++piece) {
+    const char16_t* const in = piece->data();
+    const std::size_t n = piece->size();
+    Room(out, end, room);
+    if (piece != first) out = shortSeparator ? between.PutShort(out) : between.Put(out);
+    if (plain::CopyPlainEntry(in, n, out)) {
+      out += n;
+      continue;
+    }
+    next_ = out;
+    appendSlowly(*piece);
+    out = next_;
+    end = end_;
   }
   next_ = out;
 }

@@ -131,37 +131,7 @@ std::size_t Utf8Builder::ConvertSlowly(const char16_t* in, std::size_t i, std::s
 
 void Utf8Builder::AppendJoined(const std::vector<std::u16string>& pieces,
                                std::string_view separator) {
-  const plain::PaddedAscii between(separator);
-  const bool shortSeparator = separator.size() <= kBlock;
-  // The separator and an entry of up to 32 characters; any other entry makes its own room.
-  const std::size_t room = between.Room() + 2 * kBlock;
-  // The loop's state is kept in locals: stores through `out` would otherwise make the compiler
-  // reload the members.
-  char* out = next_;
-  char* end = end_;
-  const std::u16string* const first = pieces.data();
-  const std::u16string* const last = first + pieces.size();
-  for (const std::u16string* piece = first; piece != last; ++piece) {
-    // Read before the stores through `out`, which the compiler must assume could change them.
-    const char16_t* const in = piece->data();
-    const std::size_t n = piece->size();
-    if (static_cast<std::size_t>(end - out) < room) {
-      next_ = out;
-      Grow(room);
-      out = next_;
-      end = end_;
-    }
-    if (piece != first) out = shortSeparator ? between.PutShort(out) : between.Put(out);
-    if (plain::CopyPlainEntry(in, n, out)) {
-      out += n;
-      continue;
-    }
-    next_ = out;
-    Append(*piece);
-    out = next_;
-    end = end_;
-  }
-  next_ = out;
+  JoinPieces(pieces, separator, [this](std::u16string_view piece) { Append(piece); });
 }
 
 void Utf8Builder::AppendReplacingLineBreaks(std::u16string_view text, std::string_view lineBreak) {
