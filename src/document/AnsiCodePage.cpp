@@ -69,7 +69,8 @@ using plain::PaddedAscii;
 
 }  // namespace
 
-GrowingBuffer::GrowingBuffer(std::size_t expectedBytes) {
+GrowingBuffer::GrowingBuffer(std::size_t expectedBytes, ByteSink* sink) : sink_(sink) {
+  if (sink_) expectedBytes = std::min(expectedBytes, kStreamPiece);
   text_.bytes.data_ = AllocateBuffer(expectedBytes);
   next_ = text_.bytes.data_.get();
   end_ = next_ + expectedBytes;
@@ -78,7 +79,19 @@ GrowingBuffer::GrowingBuffer(std::size_t expectedBytes) {
 void GrowingBuffer::Grow(std::size_t bytes) {
   char* const start = text_.bytes.data_.get();
   const auto used = static_cast<std::size_t>(next_ - start);
-  const std::size_t capacity = std::max(used + bytes, 2 * static_cast<std::size_t>(end_ - start));
+  const auto size = static_cast<std::size_t>(end_ - start);
+  if (sink_) {
+    // What is written is final: it goes to the sink, and the buffer starts again. Only a write
+    // larger than the whole buffer makes it grow, to that write's size.
+    if (used != 0) sink_->Write({start, used});
+    next_ = start;
+    if (bytes <= size) return;
+    text_.bytes.data_ = AllocateBuffer(bytes);
+    next_ = text_.bytes.data_.get();
+    end_ = next_ + bytes;
+    return;
+  }
+  const std::size_t capacity = std::max(used + bytes, 2 * size);
   BufferPtr grown = AllocateBuffer(capacity);
   if (used != 0) std::memcpy(grown.get(), start, used);
   text_.bytes.data_ = std::move(grown);
@@ -87,13 +100,23 @@ void GrowingBuffer::Grow(std::size_t bytes) {
 }
 
 AnsiText GrowingBuffer::Finish() {
-  text_.bytes.size_ = static_cast<std::size_t>(next_ - text_.bytes.data());
+  if (sink_) {
+    const char* const start = text_.bytes.data();
+    if (next_ != start) sink_->Write({start, static_cast<std::size_t>(next_ - start)});
+    text_.bytes.data_.reset();
+    text_.bytes.size_ = 0;
+  } else {
+    text_.bytes.size_ = static_cast<std::size_t>(next_ - text_.bytes.data());
+  }
   next_ = end_ = nullptr;
   return std::move(text_);
 }
 
 AnsiBuilder::AnsiBuilder(std::size_t expectedBytes, ReplacedPlaces places)
     : GrowingBuffer(expectedBytes), keepPlaces_(places == ReplacedPlaces::Kept) {}
+
+AnsiBuilder::AnsiBuilder(std::size_t expectedBytes, ByteSink& sink)
+    : GrowingBuffer(expectedBytes, &sink), keepPlaces_(false) {}
 
 void AnsiBuilder::Replaced(char32_t c, const char* out) {
   if (keepPlaces_) text_.places.push_back({OffsetOf(out), c});

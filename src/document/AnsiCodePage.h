@@ -76,8 +76,21 @@ void FromAnsiCodePage(std::string_view bytes, char16_t* out);
 // Appends Windows-1252 bytes to `out` as UTF-16, one code unit per byte.
 void AppendFromAnsiCodePage(std::u16string& out, std::string_view bytes);
 
+// Where a builder that streams its bytes hands them, a piece at a time, in order: a file being
+// written, say. Write may throw to stop the build (a disk that is full); the builder leaves the
+// exception to its caller.
+class ByteSink {
+ public:
+  virtual void Write(std::string_view bytes) = 0;
+
+ protected:
+  ~ByteSink() = default;
+};
+
 // The buffer a builder writes a file's bytes into: the text being built, where its next byte goes
-// and where the room ends. It grows to twice its size, or more, when a write needs more room.
+// and where the room ends. It grows to twice its size, or more, when a write needs more room; a
+// buffer that streams into a sink instead hands what it holds to the sink and starts again from
+// its beginning, so a file of any size is built in a buffer of a fixed size.
 class GrowingBuffer {
  public:
   // Bytes written as they are: fixed text that is ASCII already, or a byte order mark. Inline, so
@@ -89,12 +102,18 @@ class GrowingBuffer {
     std::memcpy(out, bytes.data(), bytes.size());
     next_ = out + bytes.size();
   }
-  // The bytes written, handed over; the buffer is empty afterwards.
+  // The bytes written, handed over; the buffer is empty afterwards. A streaming buffer hands the
+  // last of its bytes to the sink and gives none.
   AnsiText Finish();
 
+  // The size of a streaming buffer: small enough to stay in a processor's cache, so that the sink
+  // reads what was just written from there, and large enough that its calls are few.
+  static constexpr std::size_t kStreamPiece = std::size_t{256} << 10;
+
  protected:
-  // `expectedBytes` is a guess; the buffer grows past it when needed.
-  explicit GrowingBuffer(std::size_t expectedBytes);
+  // `expectedBytes` is a guess; the buffer grows past it when needed. With a sink, the buffer
+  // holds at most kStreamPiece (or what one write needs) and streams into it.
+  explicit GrowingBuffer(std::size_t expectedBytes, ByteSink* sink = nullptr);
   void Room(std::size_t bytes) {
     if (static_cast<std::size_t>(end_ - next_) < bytes) Grow(bytes);
   }
@@ -137,12 +156,13 @@ class GrowingBuffer {
   template <class AppendSlowly>
   void JoinPieces(const std::vector<std::u16string>& pieces, std::string_view separator,
                   AppendSlowly appendSlowly);
-  // Where `at` stands in the bytes written.
+  // Where `at` stands in the bytes written; not for a streaming buffer.
   std::size_t OffsetOf(const char* at) const {
     return static_cast<std::size_t>(at - text_.bytes.data());
   }
 
   AnsiText text_;
+  ByteSink* sink_;
   // The buffer being written: text_.bytes's, whose size is set at Finish.
   char* next_;
   char* end_;
@@ -155,6 +175,8 @@ class AnsiBuilder : public GrowingBuffer {
  public:
   // `expectedBytes` is a guess; the buffer grows past it when needed.
   explicit AnsiBuilder(std::size_t expectedBytes, ReplacedPlaces places = ReplacedPlaces::NotKept);
+  // Streams into `sink`; where replaced characters went is not kept.
+  AnsiBuilder(std::size_t expectedBytes, ByteSink& sink);
 
   void Append(std::u16string_view text);
   // One line of a form: `label` (ASCII, shorter than 48) left-aligned in `width` spaces (at most

@@ -554,4 +554,23 @@ AnsiText CompileUtf8MapText(const MapInfo& info, const HeldFields& held, std::u1
   return builder.Finish();
 }
 
+std::vector<char32_t> StreamAnsiMapText(ByteSink& sink, const MapInfo& info, const HeldFields* held,
+                                        std::u16string_view date, VersionNumbers version,
+                                        std::u16string_view homePage) {
+  AnsiBuilder builder(ExpectedSize(info, date, homePage) + (held ? HeldSize(*held) : 0), sink);
+  Compile(builder, info, date, version, homePage, held);
+  return builder.Finish().replaced;
+}
+
+std::vector<char32_t> StreamUtf8MapText(ByteSink& sink, const MapInfo& info, const HeldFields* held,
+                                        std::u16string_view date, VersionNumbers version,
+                                        std::u16string_view homePage) {
+  Utf8Builder builder(
+      kUtf8ByteOrderMark.size() + ExpectedSize(info, date, homePage) + (held ? HeldSize(*held) : 0),
+      sink);
+  builder.AppendAscii(kUtf8ByteOrderMark);
+  Compile(builder, info, date, version, homePage, held);
+  return builder.Finish().replaced;
+}
+
 }  // namespace quillory

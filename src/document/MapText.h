@@ -82,4 +82,15 @@ AnsiText CompileAnsiMapText(const MapInfo& info, const HeldFields& held, std::u1
 AnsiText CompileUtf8MapText(const MapInfo& info, const HeldFields& held, std::u16string_view date,
                             VersionNumbers version, std::u16string_view homePage);
 
+// The same bytes as CompileAnsiMapText and CompileUtf8MapText (with `held` when it is not null),
+// handed to `sink` a piece at a time as they are built, so that a file of any size is written
+// with no copy of it whole in memory. Gives the characters that were replaced, as the compile's
+// `replaced` does. What the sink throws stops the compile and reaches the caller.
+std::vector<char32_t> StreamAnsiMapText(ByteSink& sink, const MapInfo& info, const HeldFields* held,
+                                        std::u16string_view date, VersionNumbers version,
+                                        std::u16string_view homePage);
+std::vector<char32_t> StreamUtf8MapText(ByteSink& sink, const MapInfo& info, const HeldFields* held,
+                                        std::u16string_view date, VersionNumbers version,
+                                        std::u16string_view homePage);
+
 }  // namespace quillory

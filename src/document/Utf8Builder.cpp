@@ -13,6 +13,9 @@ using plain::kBlock;
 
 Utf8Builder::Utf8Builder(std::size_t expectedBytes) : GrowingBuffer(expectedBytes) {}
 
+Utf8Builder::Utf8Builder(std::size_t expectedBytes, ByteSink& sink)
+    : GrowingBuffer(expectedBytes, &sink) {}
+
 void Utf8Builder::Replaced(char32_t c) {
   if (std::find(text_.replaced.begin(), text_.replaced.end(), c) == text_.replaced.end())
     text_.replaced.push_back(c);

@@ -18,6 +18,8 @@ class Utf8Builder : public GrowingBuffer {
  public:
   // `expectedBytes` is a guess; the buffer grows past it when needed.
   explicit Utf8Builder(std::size_t expectedBytes);
+  // Streams into `sink`.
+  Utf8Builder(std::size_t expectedBytes, ByteSink& sink);
 
   void Append(std::u16string_view text);
   // `label` left-aligned in `width` spaces, then ": ", `value` and CR LF. Inline, so that the

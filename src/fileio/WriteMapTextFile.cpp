@@ -9,6 +9,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "AnsiCodePage.h"
 #include "FileFailures.h"
@@ -43,6 +44,83 @@ namespace {
 QString FailureMessage(const QString& path, const QString& reason) {
   return FailureMessage(FileAction::Write, path, reason);
 }
+
+// What a write puts in the file: bytes at hand, or a form compiled as it is written.
+class FileContent {
+ public:
+  // The bytes whole, for a write that needs them so.
+  virtual std::string_view Whole() = 0;
+  // Hands the bytes to `sink` a piece at a time, in order; what the sink throws stops it.
+  virtual void Stream(ByteSink& sink) = 0;
+
+ protected:
+  ~FileContent() = default;
+};
+
+class BytesContent final : public FileContent {
+ public:
+  explicit BytesContent(std::string_view bytes) : bytes_(bytes) {}
+  std::string_view Whole() override { return bytes_; }
+  void Stream(ByteSink& sink) override { sink.Write(bytes_); }
+
+ private:
+  std::string_view bytes_;
+};
+
+// A form compiled into the file as it is written, so that no copy of the file's bytes is held
+// whole, or compiled whole where the write needs that. With `spent` (the form itself, no longer
+// needed once compiled), its memory is given back on a thread of its own once the compile is
+// done: a form of many megabytes takes a while to free.
+class CompiledContent final : public FileContent {
+ public:
+  CompiledContent(const MapInfo& info, const HeldFields* held, std::u16string_view date,
+                  TextEncoding encoding, MapInfo* spent)
+      : info_(info),
+        held_(held),
+        date_(date),
+        utf8_(encoding == TextEncoding::Utf8),
+        spent_(spent) {}
+
+  std::string_view Whole() override {
+    AnsiText text =
+        held_ ? (utf8_ ? CompileUtf8MapText(info_, *held_, date_, ProgramVersion, HomePageAddress)
+                       : CompileAnsiMapText(info_, *held_, date_, ProgramVersion, HomePageAddress))
+              : (utf8_ ? CompileUtf8MapText(info_, date_, ProgramVersion, HomePageAddress)
+                       : CompileAnsiMapText(info_, date_, ProgramVersion, HomePageAddress));
+    replaced_ = std::move(text.replaced);
+    bytes_ = std::move(text.bytes);
+    Compiled();
+    return bytes_;
+  }
+
+  void Stream(ByteSink& sink) override {
+    replaced_ = utf8_
+                    ? StreamUtf8MapText(sink, info_, held_, date_, ProgramVersion, HomePageAddress)
+                    : StreamAnsiMapText(sink, info_, held_, date_, ProgramVersion, HomePageAddress);
+    Compiled();
+  }
+
+  // The characters written as '?' (in UTF-8: lone surrogates written as U+FFFD).
+  std::vector<char32_t> TakeReplaced() { return std::move(replaced_); }
+
+ private:
+  void Compiled() {
+    if (!spent_) return;
+    try {
+      std::thread([form = std::move(*spent_)] {}).detach();
+    } catch (const std::system_error&) {
+    }
+    spent_ = nullptr;
+  }
+
+  const MapInfo& info_;
+  const HeldFields* held_;
+  std::u16string_view date_;
+  bool utf8_;
+  MapInfo* spent_;
+  AnsiBytes bytes_;
+  std::vector<char32_t> replaced_;
+};
 
 #ifdef _WIN32
 
@@ -93,12 +171,12 @@ QString WindowsReason(const QString& path, const QString& reason) {
 }
 
 // QSaveFile on Windows flushes the file to the disk before it moves it into place.
-std::optional<QString> WriteBytes(const QString& path, std::string_view bytes, FileStamp* stamp) {
+std::optional<QString> WriteBytes(const QString& path, FileContent& content, FileStamp* stamp) {
   if (IsReadOnly(path)) return QStringLiteral("the file is read-only");
   QSaveFile file(path);
   file.setDirectWriteFallback(false);
   if (!file.open(QIODevice::WriteOnly)) return WindowsReason(path, file.errorString());
-  if (!WriteWhole(file, bytes)) {
+  if (!WriteWhole(file, content.Whole())) {
     const QString reason = file.errorString();
     file.cancelWriting();
     return reason;
@@ -309,13 +387,45 @@ void CloseInBackground(int fd) {
   }
 }
 
-// Writes `bytes` into the new file `tempName`, syncs it, moves it over `targetName` and syncs the
-// folder, so that both the bytes and the name survive a crash. The new file goes on any failure.
+// A failed write into the file, which stops the compile that feeds it.
+struct WriteStopped {
+  int error;
+};
+
+// Writes what it is given into a new file, one piece after another.
+class FileSink final : public ByteSink {
+ public:
+  explicit FileSink(int fd) : fd_(fd) {}
+  void Write(std::string_view bytes) override {
+    if (const int error = WriteAt(fd_, bytes.data(), bytes.size(), offset_))
+      throw WriteStopped{error};
+    offset_ += static_cast<off_t>(bytes.size());
+  }
+
+ private:
+  int fd_;
+  off_t offset_ = 0;
+};
+
+// Writes the content into the new file `tempName` as it comes, syncs it, moves it over
+// `targetName` and syncs the folder, so that both the bytes and the name survive a crash. The new
+// file goes on any failure, and on anything the content throws, which reaches the caller.
 std::optional<QString> MoveIntoPlace(int folder, Descriptor& temp, const std::string& tempName,
-                                     const std::string& targetName, std::string_view bytes,
+                                     const std::string& targetName, FileContent& content,
                                      FileStamp* stamp) {
   const int old = HoldOpen(folder, targetName);
-  int error = WriteAt(temp.get(), bytes.data(), bytes.size(), 0);
+  int error = 0;
+  try {
+    FileSink sink(temp.get());
+    content.Stream(sink);
+  } catch (const WriteStopped& stopped) {
+    error = stopped.error;
+  } catch (...) {
+    temp.Close();
+    ::unlinkat(folder, tempName.c_str(), 0);
+    CloseInBackground(old);
+    throw;
+  }
   if (!error) error = Sync(temp.get());
   struct stat st {};
   if (!error && ::fstat(temp.get(), &st) != 0) error = errno;
@@ -337,7 +447,7 @@ std::optional<QString> MoveIntoPlace(int folder, Descriptor& temp, const std::st
   return std::nullopt;
 }
 
-std::optional<QString> WriteBytes(const QString& path, std::string_view bytes, FileStamp* stamp) {
+std::optional<QString> WriteBytes(const QString& path, FileContent& content, FileStamp* stamp) {
   ResolvedPath target;
   if (auto refused = ResolveLinks(NativeFromPath(path).toStdString(), &target)) return refused;
   if (target.exists) {
@@ -352,21 +462,21 @@ std::optional<QString> WriteBytes(const QString& path, std::string_view bytes, F
   if (!folder.valid()) return SystemReason(errno);
   const std::string name = NameOf(target.path);
 
-  if (target.exists && target.st.st_nlink > 1) return WriteInPlace(target, bytes, stamp);
+  if (target.exists && target.st.st_nlink > 1) return WriteInPlace(target, content.Whole(), stamp);
   std::string tempName;
   int error = 0;
   Descriptor temp = CreateTemporary(folder.get(), name, &tempName, &error);
   if (!temp.valid()) {
     if (target.exists && (error == EACCES || error == EPERM || error == ENAMETOOLONG))
-      return WriteInPlace(target, bytes, stamp);
+      return WriteInPlace(target, content.Whole(), stamp);
     return SystemReason(error);
   }
   if (target.exists && !CopyMetadata(target, temp.get())) {
     temp.Close();
     ::unlinkat(folder.get(), tempName.c_str(), 0);
-    return WriteInPlace(target, bytes, stamp);
+    return WriteInPlace(target, content.Whole(), stamp);
   }
-  return MoveIntoPlace(folder.get(), temp, tempName, name, bytes, stamp);
+  return MoveIntoPlace(folder.get(), temp, tempName, name, content, stamp);
 }
 
 #endif
@@ -395,29 +505,16 @@ QString ReplacedCharacterLines(const std::vector<char32_t>& replaced, const QStr
 
 namespace {
 
-// Compiles the form, then, when given `spent` (the form itself, no longer needed), gives its
-// memory back on a thread of its own while the file is written: a form of many megabytes takes a
-// while to free.
-// With `held`, the fields it holds are taken from it rather than from the form.
+// Compiles the form into the file as it is written. With `held`, the fields it holds are taken
+// from it rather than from the form; `spent` is the form itself when it is no longer needed.
 WriteResult CompileAndWrite(const QString& path, const MapInfo& info, std::u16string_view date,
                             TextEncoding encoding, MapInfo* spent,
                             const HeldFields* held = nullptr) {
   WriteResult result;
   try {
-    const bool utf8 = encoding == TextEncoding::Utf8;
-    AnsiText ansi =
-        held ? (utf8 ? CompileUtf8MapText(info, *held, date, ProgramVersion, HomePageAddress)
-                     : CompileAnsiMapText(info, *held, date, ProgramVersion, HomePageAddress))
-             : (utf8 ? CompileUtf8MapText(info, date, ProgramVersion, HomePageAddress)
-                     : CompileAnsiMapText(info, date, ProgramVersion, HomePageAddress));
-    if (spent) {
-      try {
-        std::thread([form = std::move(*spent)] {}).detach();
-      } catch (const std::system_error&) {
-      }
-    }
-    const std::optional<QString> reason = WriteBytes(path, ansi.bytes, &result.stamp);
-    result.replaced = std::move(ansi.replaced);
+    CompiledContent content(info, held, date, encoding, spent);
+    const std::optional<QString> reason = WriteBytes(path, content, &result.stamp);
+    result.replaced = content.TakeReplaced();
     if (reason)
       result.message = FailureMessage(path, *reason);
     else
@@ -458,7 +555,8 @@ WriteResult WriteUtf8MapTextFile(const QString& path, const MapInfo& info,
 WriteResult WriteFileBytes(const QString& path, std::string_view bytes) {
   WriteResult result;
   try {
-    if (const std::optional<QString> reason = WriteBytes(path, bytes, &result.stamp))
+    BytesContent content(bytes);
+    if (const std::optional<QString> reason = WriteBytes(path, content, &result.stamp))
       result.message = FailureMessage(path, *reason);
     else
       result.ok = true;

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "AnsiCodePage.h"
@@ -326,6 +329,88 @@ TEST(CompileMapText, DescriptionFromItsBoxGivesTheSameBytesAsWithCrLf) {
   withCrLf.Description = WithCrLf(big);
   EXPECT_EQ(CompileAnsiMapText(MapInfo{}, BoxLines{big}, kDate, ProgramVersion, kHomePage).bytes,
             CompileAnsiMapText(withCrLf, kDate, ProgramVersion, kHomePage).bytes);
+}
+
+// Keeps what a streaming compile hands over, and how big each piece was.
+class CollectingSink final : public ByteSink {
+ public:
+  void Write(std::string_view bytes) override {
+    bytes_.append(bytes);
+    largest_ = std::max(largest_, bytes.size());
+    ++pieces_;
+  }
+  std::string bytes_;
+  std::size_t largest_ = 0;
+  std::size_t pieces_ = 0;
+};
+
+// A form of a few megabytes whose every kind of text (plain and other lines, lone CRs, pairs and
+// lone halves of surrogate pairs, entries of every width) falls across the places where a
+// streaming compile hands a piece over, moved by `shift` characters.
+MapInfo FormCrossingPieces(std::size_t shift) {
+  MapInfo info;
+  info.Title = Text(shift, u't');
+  const std::u16string_view lines[] = {u"The keep stands on a rock above the lake",
+                                       u"Ren\u00e9e's \u20ac tower \u4e2d",
+                                       u"a lone\rCR",
+                                       u"pair \xd83d\xde00 and lone \xd83d",
+                                       u"",
+                                       u"x"};
+  for (std::size_t i = 0; info.Description.size() < (std::size_t{3} << 19); ++i) {
+    info.Description += lines[i % std::size(lines)];
+    info.Description += Text(i % 67, u'.');
+    info.Description += u"\r\n";
+  }
+  for (std::size_t i = 0; i < 40000; ++i) {
+    Text entry = u"Entry " + testsupport::Number(i) + Text(i % 41, u'x');
+    if (i % 97 == 0) entry += u"\u00e9\u4e2d";
+    info.Credits.push_back(entry);
+    info.OtherMaps.push_back(std::move(entry));
+  }
+  info.Notes = testsupport::Prose(std::size_t{1} << 20);
+  // A value longer than a whole piece.
+  info.Deathmatch = Text(GrowingBuffer::kStreamPiece + 1000, u'd');
+  return info;
+}
+
+// A compile streamed a piece at a time gives exactly the bytes and replaced characters of the
+// whole one, in both encodings and from held fields, in pieces no bigger than the stream's own
+// except for a value that alone is bigger.
+TEST(StreamMapText, GivesTheWholeCompilesBytesInPieces) {
+  for (const std::size_t shift : {0u, 1u, 15u, 16u, 33u, 63u}) {
+    SCOPED_TRACE(shift);
+    const MapInfo info = FormCrossingPieces(shift);
+    CollectingSink ansi;
+    const std::vector<char32_t> ansiReplaced =
+        StreamAnsiMapText(ansi, info, nullptr, kDate, ProgramVersion, kHomePage);
+    const AnsiText wholeAnsi = CompileAnsiMapText(info, kDate, ProgramVersion, kHomePage);
+    ASSERT_EQ(ansi.bytes_, std::string_view(wholeAnsi.bytes));
+    EXPECT_EQ(ansiReplaced, wholeAnsi.replaced);
+    EXPECT_GT(ansi.pieces_, 8u);
+    EXPECT_LE(ansi.largest_, info.Deathmatch.size() + 64);
+
+    CollectingSink utf8;
+    const std::vector<char32_t> utf8Replaced =
+        StreamUtf8MapText(utf8, info, nullptr, kDate, ProgramVersion, kHomePage);
+    const AnsiText wholeUtf8 = CompileUtf8MapText(info, kDate, ProgramVersion, kHomePage);
+    ASSERT_EQ(utf8.bytes_, std::string_view(wholeUtf8.bytes));
+    EXPECT_EQ(utf8Replaced, wholeUtf8.replaced);
+    EXPECT_GT(utf8.pieces_, 8u);
+
+    MapInfo without = info;
+    without.Description.clear();
+    // The box holds a paragraph separator where the form holds CR LF.
+    Text box;
+    for (std::size_t at = 0; at < info.Description.size(); ++at) {
+      const bool crLf = info.Description.compare(at, 2, u"\r\n") == 0;
+      box += crLf ? u'\u2029' : info.Description[at];
+      at += crLf;
+    }
+    const HeldFields held(BoxLines{box});
+    CollectingSink fromBox;
+    StreamAnsiMapText(fromBox, without, &held, kDate, ProgramVersion, kHomePage);
+    ASSERT_EQ(fromBox.bytes_, std::string_view(wholeAnsi.bytes));
+  }
 }
 
 std::u16string_view EntryOf(const void* list, std::size_t i) {

@@ -232,7 +232,16 @@ struct WriteCase {
   std::function<QString(const QString& folder)> restriction = [](const QString&) {
     return QString();
   };
+  // When not 0, a value of this many characters in the play information, which the compile
+  // reaches only after the description's lines have gone into the file.
+  std::size_t valueAfterDescription = 0;
 };
+
+MapInfo FormOf(const WriteCase& row) {
+  MapInfo info = FormWithDescription(row.descriptionSize);
+  if (row.valueAfterDescription != 0) info.SinglePlayer = Text(row.valueAfterDescription, u'y');
+  return info;
+}
 
 void PrintTo(const WriteCase& row, std::ostream* os) { *os << row.name; }
 
@@ -263,7 +272,7 @@ Outcome StageAndWrite(const WriteCase& row, const QString& folder) {
                         : stage.changed;
   if (!outcome.skip.isEmpty()) return outcome;
   outcome.before = TakeSnapshot(folder);
-  const MapInfo form = FormWithDescription(row.descriptionSize);
+  const MapInfo form = FormOf(row);
   outcome.skip = row.restriction(folder);
   if (!outcome.skip.isEmpty()) return outcome;
   const WriteResult result = WriteMapTextFile(stage.target, form, kDate);
@@ -370,8 +379,7 @@ TEST_P(WriteMapTextFileCase, KeepsTheOldFileOrWritesTheNewOneWhole) {
   EXPECT_TRUE(outcome.ok) << message;
   EXPECT_TRUE(outcome.message.isEmpty()) << message;
   Snapshot expected = outcome.before;
-  const QByteArray newBytes =
-      QByteArray::fromStdString(ExpectedBytes(FormWithDescription(row.descriptionSize)));
+  const QByteArray newBytes = QByteArray::fromStdString(ExpectedBytes(FormOf(row)));
   for (const QString& name : outcome.changed) {
     // A new file has the metadata the folder gives it; an old one keeps its own.
     if (!expected.contains(name)) expected[name].meta = outcome.after.value(name).meta;
@@ -662,9 +670,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  {}};
                   },
                   LimitFileSize},
+        // The compile writes the file as it goes: memory runs out part way, once the
+        // description's lines are in the new file, for a line longer than what is left.
         WriteCase{"LowMemory", Expect::OldKept,
-                  "There is not enough memory to compile the map text file.", 32 << 20,
-                  [](const QString& folder) { return OldFile(folder + "/map.txt"); }, LimitMemory},
+                  "There is not enough memory to compile the map text file.", 1 << 20,
+                  [](const QString& folder) { return OldFile(folder + "/map.txt"); }, LimitMemory,
+                  32 << 20},
         WriteCase{"FullDiskBuffered", Expect::OldKept, "No space left on device", kBuffered,
                   [](const QString& folder) { return FullDisk(folder, true); }},
         WriteCase{"FullDiskDirect", Expect::OldKept, "No space left on device", kDirect,
