@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "LocalDate.h"
 #include "MapText.h"
@@ -225,24 +226,38 @@ std::optional<Text> CompileDate() {
   return DateText({date.year(), date.month(), date.day()}, LocaleDateSeparator().toStdU16String());
 }
 
+// Hands the map text to standard output a piece at a time, as it is compiled. A failed write
+// shows in the stream's error state, which is looked at once the whole text has been handed over;
+// the reason of the first is kept, as what runs after it may set errno again.
+class StandardOutputSink final : public ByteSink {
+ public:
+  void Write(std::string_view bytes) override {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() && error == 0)
+      error = errno;
+  }
+  int error = 0;
+};
+
 int WriteStandardOutput(const MapInfo& info, std::u16string_view date, TextEncoding encoding) {
   if (standardOutputClosed) {
     PrintError(QStringLiteral("standard output is closed"));
     return kFileFailure;
   }
   try {
-    const AnsiText ansi = encoding == TextEncoding::Utf8
-                              ? CompileUtf8MapText(info, date, ProgramVersion, HomePageAddress)
-                              : CompileAnsiMapText(info, date, ProgramVersion, HomePageAddress);
-    std::fwrite(ansi.bytes.data(), 1, ansi.bytes.size(), stdout);
+    StandardOutputSink sink;
+    const std::vector<char32_t> replaced =
+        encoding == TextEncoding::Utf8
+            ? StreamUtf8MapText(sink, info, nullptr, date, ProgramVersion, HomePageAddress)
+            : StreamAnsiMapText(sink, info, nullptr, date, ProgramVersion, HomePageAddress);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      const int error = sink.error != 0 ? sink.error : errno;
       PrintError(QStringLiteral("Could not write %1: %2")
-                     .arg(kStandardOutput, QString::fromLocal8Bit(std::strerror(errno))));
+                     .arg(kStandardOutput, QString::fromLocal8Bit(std::strerror(error))));
       return kFileFailure;
     }
-    if (!ansi.replaced.empty())
-      PrintError(ReplacedCharactersMessage(kStandardOutput, ansi.replaced, encoding));
-    PrintReleaseHints(info, ansi.replaced.size());
+    if (!replaced.empty())
+      PrintError(ReplacedCharactersMessage(kStandardOutput, replaced, encoding));
+    PrintReleaseHints(info, replaced.size());
   } catch (const std::bad_alloc&) {
     PrintError(QStringLiteral("Could not write %1: Not enough memory").arg(kStandardOutput));
     return kFileFailure;
