@@ -258,9 +258,12 @@ int main(int argc, char** argv) {
         ->ReportAggregatesOnly(true)
         ->UseManualTime();
 
+  // One run of each side a turn, over 21 rounds: a turn of several plain writes in a row had each
+  // write reuse the pages the one before it had just freed, which no single Compile As can do, and
+  // a turn of one run is what the quickest-turn figure needs to see each side's cleanest run.
   quillory::bench::PairedGoals goals;
   goals.Add("Compile As at scale vs one write", CompileAsSide(setting), PlainWriteSide(setting),
-            kGoal, {7, 0.1});
+            kGoal, {21, 0.01});
 
   CompileAsSummary reporter;
   return RunBenchmarks(argc, argv, &reporter,
