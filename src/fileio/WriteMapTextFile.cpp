@@ -45,6 +45,12 @@ QString FailureMessage(const QString& path, const QString& reason) {
   return FailureMessage(FileAction::Write, path, reason);
 }
 
+// A failed write into the file, which stops the compile that feeds it; `error` is the errno where
+// the system gives one.
+struct WriteStopped {
+  int error;
+};
+
 // What a write puts in the file: bytes at hand, or a form compiled as it is written.
 class FileContent {
  public:
@@ -128,9 +134,9 @@ FileStamp StampOf(const QFileInfo& info) {
   return {info.size(), info.lastModified().toMSecsSinceEpoch() * 1000000};
 }
 
-// Hands every byte to the file and flushes it. A short write carries no reason of its own, so the
-// rest is tried once more: that attempt fails outright and says why.
-bool WriteWhole(QSaveFile& file, std::string_view bytes) {
+// Hands every byte to the file. A short write carries no reason of its own, so the rest is tried
+// once more: that attempt fails outright and says why.
+bool WriteAll(QSaveFile& file, std::string_view bytes) {
   const char* data = bytes.data();
   auto left = static_cast<qint64>(bytes.size());
   while (left > 0) {
@@ -139,8 +145,20 @@ bool WriteWhole(QSaveFile& file, std::string_view bytes) {
     data += written;
     left -= written;
   }
-  return file.flush() || file.flush();
+  return true;
 }
+
+// Writes what it is given into the file being saved, one piece after another.
+class SaveFileSink final : public ByteSink {
+ public:
+  explicit SaveFileSink(QSaveFile& file) : file_(file) {}
+  void Write(std::string_view bytes) override {
+    if (!WriteAll(file_, bytes)) throw WriteStopped{0};
+  }
+
+ private:
+  QSaveFile& file_;
+};
 
 const wchar_t* Wide(const QString& text) { return reinterpret_cast<const wchar_t*>(text.utf16()); }
 
@@ -176,7 +194,15 @@ std::optional<QString> WriteBytes(const QString& path, FileContent& content, Fil
   QSaveFile file(path);
   file.setDirectWriteFallback(false);
   if (!file.open(QIODevice::WriteOnly)) return WindowsReason(path, file.errorString());
-  if (!WriteWhole(file, content.Whole())) {
+  // Anything else the content throws leaves with the file uncommitted, which discards it.
+  bool written = true;
+  try {
+    SaveFileSink sink(file);
+    content.Stream(sink);
+  } catch (const WriteStopped&) {
+    written = false;
+  }
+  if (!written || !(file.flush() || file.flush())) {
     const QString reason = file.errorString();
     file.cancelWriting();
     return reason;
@@ -386,11 +412,6 @@ void CloseInBackground(int fd) {
     ::close(fd);
   }
 }
-
-// A failed write into the file, which stops the compile that feeds it.
-struct WriteStopped {
-  int error;
-};
 
 // Writes what it is given into a new file, one piece after another.
 class FileSink final : public ByteSink {
