@@ -1,5 +1,6 @@
 #include "MapTextDecoding.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -124,6 +125,78 @@ void AppendFromUtf8(Text& out, std::string_view bytes) {
       i += length;
     }
   }
+}
+
+std::size_t Utf16Size(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < n;) {
+    if (p[i] < 0x80) {
+      ++units;
+      ++i;
+      continue;
+    }
+    char32_t c;
+    const std::size_t length = Utf8Sequence(p + i, n - i, c);
+    // A stray byte is one unit, as a code page's; a sequence past U+FFFF two.
+    units += length != 0 && c >= 0x10000 ? 2 : 1;
+    i += length != 0 ? length : 1;
+  }
+  return units;
+}
+
+char16_t* FromUtf8(std::string_view bytes, char16_t* out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  for (std::size_t i = 0; i < n;) {
+    if (p[i] < 0x80) {
+      *out++ = p[i++];
+      continue;
+    }
+    char32_t c;
+    const std::size_t length = Utf8Sequence(p + i, n - i, c);
+    if (length == 0) {
+      *out++ = FromAnsiByte(p[i++]);
+    } else if (c < 0x10000) {
+      *out++ = static_cast<char16_t>(c);
+      i += length;
+    } else {
+      *out++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      *out++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+      i += length;
+    }
+  }
+  return out;
+}
+
+char16_t* FromCodePageLines(std::string_view bytes, char16_t* out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  // Sixteen bytes widened at a time, up to the first LF among them, where a CR LF goes. The units
+  // written past that LF are written again from there: there is room for them, for every byte
+  // left takes a unit at least and the LF one more.
+  while (i + 16 <= n) {
+    if (!simd::WidenAscii<16>(p + i, out))
+      for (std::size_t k = 0; k < 16; ++k) out[k] = FromAnsiByte(p[i + k]);
+    const unsigned breaks = simd::EqualBits16(bytes.data() + i, '\n');
+    if (breaks == 0) {
+      i += 16;
+      out += 16;
+      continue;
+    }
+    const auto at = static_cast<std::size_t>(std::countr_zero(breaks));
+    out[at] = u'\r';
+    out[at + 1] = u'\n';
+    out += at + 2;
+    i += at + 1;
+  }
+  for (; i < n; ++i) {
+    if (p[i] == '\n') *out++ = u'\r';
+    *out++ = FromAnsiByte(p[i]);
+  }
+  return out;
 }
 
 }  // namespace quillory::reading

@@ -33,6 +33,14 @@ bool IsValidUtf8(std::string_view bytes);
 // A byte that starts no well-formed sequence reads as its Windows-1252 character, so a stray
 // byte in an otherwise UTF-8 file keeps its most likely meaning.
 void AppendFromUtf8(Text& out, std::string_view bytes);
+// The code units AppendFromUtf8 makes of `bytes`.
+std::size_t Utf16Size(std::string_view bytes);
+// Writes the code units AppendFromUtf8 makes of `bytes` at `out`; gives where they end.
+char16_t* FromUtf8(std::string_view bytes, char16_t* out);
+
+// Writes Windows-1252 bytes (or plain ASCII) at `out` as UTF-16, one code unit a byte and a CR LF
+// for each LF; gives where they end.
+char16_t* FromCodePageLines(std::string_view bytes, char16_t* out);
 
 class Decoder {
  public:
@@ -47,6 +55,22 @@ class Decoder {
       AppendFromUtf8(out, bytes);
     else
       AppendFromAnsiCodePage(out, bytes);
+  }
+  // The code units the text of `bytes` takes.
+  std::size_t Size(std::string_view bytes) const {
+    return OneUnitPerByte() ? bytes.size() : Utf16Size(bytes);
+  }
+  // Writes the text of `bytes` at `out`, which has room for Size(bytes) units; gives where it
+  // ends.
+  char16_t* Write(std::string_view bytes, char16_t* out) const {
+    if (ascii_) {
+      // As in Line: widened in a loop the compiler makes vector operations of.
+      for (std::size_t k = 0; k < bytes.size(); ++k) out[k] = static_cast<unsigned char>(bytes[k]);
+      return out + bytes.size();
+    }
+    if (utf8_) return FromUtf8(bytes, out);
+    FromAnsiCodePage(bytes, out);
+    return out + bytes.size();
   }
   // Sets the empty `value` to `count` pieces joined by CR LF, and a final CR LF when asked;
   // piece(k) gives the bytes of piece k, and is asked for them in order, once. `bytes` is the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -1063,12 +1064,13 @@ class TemplateReader {
     report_.allMovedLineNumbers.Add(lineNumber_);
     if (!label.empty() && report_.unknownLabels.size() < ReadReport::kMostUnknownLabels)
       report_.unknownLabels.emplace_back(label);
-    const std::size_t breakSize = report_.movedLineCount++ > 0 ? kBreak.size() : 0;
     if (owned_ != nullptr) {
+      ++report_.movedLineCount;
       // Read from the bytes, the line moved is always the whole line being read.
-      MoveBytes(breakSize);
+      MoveBytes();
       return;
     }
+    const std::size_t breakSize = report_.movedLineCount++ > 0 ? kBreak.size() : 0;
     if (!movedApart_) {
       // The line, and the break before it, go over the text read so far; a file whose lines end
       // in a single character can need more room than its lines took, and from the first line
@@ -1095,29 +1097,49 @@ class TemplateReader {
     moved_ += line;
   }
 
-  // Move for a file read from its bytes: the bytes of the line being read, and the break before
-  // them, go over the bytes read so far, as the text's units do in Move.
-  void MoveBytes(std::size_t breakSize) {
+  // Move for a file read from its bytes: the bytes of the line being read go over the bytes read
+  // so far, after the moved lines before them and a lone LF. However the file's lines end, that
+  // takes no more room than the lines took in the file: each was followed by a line end of a byte
+  // or two.
+  void MoveBytes() {
     const std::string_view line = lineBytes_;
-    if (!movedApart_) {
-      const auto from = static_cast<std::size_t>(line.data() - bytes_.data());
-      if (movedEnd_ + breakSize <= from) {
-        char* out = owned_->data() + (bytes_.data() - owned_->data()) + movedEnd_;
-        if (breakSize > 0) {
-          *out++ = '\r';
-          *out++ = '\n';
-        }
-        std::char_traits<char>::move(out, line.data(), line.size());
-        movedEnd_ += breakSize + line.size();
-        return;
-      }
-      movedApart_ = true;
-      const std::size_t rest = bytes_.size() - from;
-      movedBytes_.reserve(movedEnd_ + breakSize + rest + rest / 2 + 1);
-      movedBytes_.assign(bytes_.data(), movedEnd_);
+    char* out = owned_->data() + (bytes_.data() - owned_->data()) + movedEnd_;
+    if (movedEnd_ > 0) *out++ = '\n';
+    std::char_traits<char>::move(out, line.data(), line.size());
+    movedEnd_ = static_cast<std::size_t>(out - bytes_.data()) + line.size();
+  }
+
+  // Calls `line(bytes)` for each moved line in `moved`, in order: the moved lines' bytes as
+  // MoveBytes gathered them, one LF after each but the last, or, once CompactMovedBytes has run,
+  // with nothing between them and their ends in movedEnds_.
+  template <class Line>
+  void ForEachMovedBytes(std::string_view moved, const Line& line) const {
+    if (movedEnds_.empty()) {
+      ForEachLine(moved, line);
+      return;
     }
-    if (breakSize > 0) movedBytes_ += "\r\n";
-    movedBytes_ += line;
+    std::size_t start = 0;
+    for (std::size_t word = 0; word < movedEnds_.size(); ++word)
+      for (std::uint64_t ends = movedEnds_[word]; ends != 0; ends &= ends - 1) {
+        const std::size_t end = 64 * word + static_cast<std::size_t>(std::countr_zero(ends)) + 1;
+        line(moved.substr(start, end - start));
+        start = end;
+      }
+  }
+
+  // The moved lines' bytes from `moved` without the LFs between them, into `compact`, and a bit in
+  // movedEnds_ for each of those bytes that ends a line: an eighth of a byte for a byte of a line
+  // where a line of one character takes a byte more for its LF. A moved line is never empty, for
+  // blank lines go nowhere, so each has a last byte to mark.
+  void CompactMovedBytes(std::string_view moved, std::string& compact) {
+    const std::size_t size = moved.size() - (report_.movedLineCount - 1);
+    compact.reserve(size);
+    movedEnds_.assign(size / 64 + 1, 0);
+    ForEachLine(moved, [&](std::string_view line) {
+      compact += line;
+      const std::size_t last = compact.size() - 1;
+      movedEnds_[last / 64] |= std::uint64_t{1} << (last % 64);
+    });
   }
 
   // A readme with no "Title" label is read as free text: its name on the first line, "by NAME",
@@ -1190,30 +1212,63 @@ class TemplateReader {
     return std::count(text.begin(), text.end(), u' ') < 8;
   }
 
-  // Finish for a file read from its bytes: the moved lines are decoded after the notes, into
-  // memory of their size, once the bytes they do not stand in are let go.
+  // Finish for a file read from its bytes: the moved lines are decoded after the notes, each
+  // followed by a CR LF but the last, into memory of the notes' exact size. When the notes would
+  // take more than twice the memory of the file's bytes (lines of one character ended by a lone LF
+  // make notes three times the file's size), the moved lines' bytes are first copied out of them,
+  // in less room, and the file's bytes let go, so that the two are not held at once.
   void FinishBytes() {
     report_.movedLinesStart = 0;
-    if (report_.movedLineCount == 0) {
+    const std::size_t count = report_.movedLineCount;
+    if (count == 0) {
       std::string().swap(*owned_);
       info_.Notes = std::move(notes_);
       return;
     }
-    if (movedApart_) std::string().swap(*owned_);
-    const std::string_view moved =
-        movedApart_ ? std::string_view(movedBytes_) : bytes_.substr(0, movedEnd_);
+    std::string_view moved = bytes_.substr(0, movedEnd_);
+    // Every LF between the lines becomes a CR LF.
+    std::size_t units = moved.size() - (count - 1);
+    if (!decode_->OneUnitPerByte()) {
+      // Line by line, as they were read: bytes that end one line and start the next might pass
+      // for a UTF-8 sequence.
+      units = 0;
+      ForEachMovedBytes(moved, [&](std::string_view line) { units += decode_->Size(line); });
+    }
     if (!notes_.empty()) {
       notes_ += kBreak;
       report_.movedLinesStart = notes_.size();
     }
+    const std::size_t size = notes_.size() + units + kBreak.size() * (count - 1);
+    std::string apart;
+    if (size * sizeof(char16_t) > 2 * owned_->capacity()) {
+      CompactMovedBytes(moved, apart);
+      std::string().swap(*owned_);
+      moved = apart;
+    }
     Text notes;
-    // Each byte takes a code unit at most.
-    notes.reserve(notes_.size() + moved.size());
-    AdviseHugePages(notes.data(), notes.capacity() * sizeof(char16_t));
-    notes.assign(notes_);
+    notes.reserve(size);
+    AdviseHugePages(notes.data(), size * sizeof(char16_t));
+    notes.resize(size);
+    char16_t* out = std::char_traits<char16_t>::copy(notes.data(), notes_.data(), notes_.size()) +
+                    notes_.size();
     notes_ = Text();
-    decode_->Append(notes, moved);
-    std::string().swap(movedBytes_);
+    if (movedEnds_.empty() && decode_->OneUnitPerByte()) {
+      // Each LF between the lines is a CR LF in the notes, and every other byte a unit.
+      out = FromCodePageLines(moved, out);
+    } else {
+      bool first = true;
+      ForEachMovedBytes(moved, [&](std::string_view line) {
+        if (!first) {
+          *out++ = u'\r';
+          *out++ = u'\n';
+        }
+        first = false;
+        out = decode_->Write(line, out);
+      });
+    }
+    assert(out == notes.data() + notes.size());
+    std::vector<std::uint64_t>().swap(movedEnds_);
+    std::string().swap(apart);
     std::string().swap(*owned_);
     info_.Notes = std::move(notes);
   }
@@ -1264,14 +1319,15 @@ class TemplateReader {
   std::size_t movedEnd_ = 0;
   bool movedApart_ = false;
   Text moved_;
-  // Reading from bytes: the file's bytes (in `owned_`), the line being read and its text, and the
-  // moved lines' bytes when they are kept apart.
+  // Reading from bytes: the file's bytes (in `owned_`), the line being read and its text, and a
+  // bit for each byte of the moved lines gathered at the front of the file's bytes, set on each
+  // line's last.
   std::string_view bytes_;
   std::string* owned_ = nullptr;
   const Decoder* decode_ = nullptr;
   std::string_view lineBytes_;
   Text lineText_;
-  std::string movedBytes_;
+  std::vector<std::uint64_t> movedEnds_;
   std::size_t freeBlankLines_ = 0;
   std::size_t blankLines_ = 0;
   std::size_t descriptionLines_ = 0;
