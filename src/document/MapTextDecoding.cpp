@@ -170,31 +170,84 @@ char16_t* FromUtf8(std::string_view bytes, char16_t* out) {
   return out;
 }
 
+namespace {
+
+// FromAnsiByte, with no call for an ASCII byte.
+char16_t Unit(unsigned char byte) { return byte < 0x80 ? char16_t{byte} : FromAnsiByte(byte); }
+
+// Widens the 16 bytes at `in` to `out`.
+void Widen16(const unsigned char* in, char16_t* out) {
+  if (!simd::WidenAscii<16>(in, out))
+    for (std::size_t k = 0; k < 16; ++k) out[k] = Unit(in[k]);
+}
+
+}  // namespace
+
 char16_t* FromCodePageLines(std::string_view bytes, char16_t* out) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
+  // A byte's unit at out[0] and an LF at out[1], kept by an LF byte only, which writes a CR first.
+  // It takes no branch, for in short lines LFs come too often to guess; the LF written after any
+  // other byte is written over by the next, as long as one follows.
+  const auto put = [&out](unsigned char byte) {
+    const bool lf = byte == '\n';
+    out[0] = lf ? u'\r' : Unit(byte);
+    out[1] = u'\n';
+    out += 1 + static_cast<std::size_t>(lf);
+  };
   std::size_t i = 0;
-  // Sixteen bytes widened at a time, up to the first LF among them, where a CR LF goes. The units
-  // written past that LF are written again from there: there is room for them, for every byte
-  // left takes a unit at least and the LF one more.
-  while (i + 16 <= n) {
-    if (!simd::WidenAscii<16>(p + i, out))
-      for (std::size_t k = 0; k < 16; ++k) out[k] = FromAnsiByte(p[i + k]);
+  // Sixteen bytes at a time, with a byte after them: each unit written has room after it, for
+  // every byte left takes a unit at least and an LF one more.
+  while (i + 16 < n) {
     const unsigned breaks = simd::EqualBits16(bytes.data() + i, '\n');
     if (breaks == 0) {
+      Widen16(p + i, out);
       i += 16;
       out += 16;
-      continue;
+    } else if ((breaks & (breaks - 1)) == 0) {
+      // One LF, as in longer lines: the block widened whole, a CR LF where the LF is, and the
+      // units after it written again from there.
+      Widen16(p + i, out);
+      const auto at = static_cast<std::size_t>(std::countr_zero(breaks));
+      out[at] = u'\r';
+      out[at + 1] = u'\n';
+      out += at + 2;
+      i += at + 1;
+    } else {
+      for (std::size_t k = i; k < i + 16; ++k) put(p[k]);
+      i += 16;
     }
-    const auto at = static_cast<std::size_t>(std::countr_zero(breaks));
-    out[at] = u'\r';
-    out[at + 1] = u'\n';
-    out += at + 2;
-    i += at + 1;
+  }
+  for (; i + 1 < n; ++i) put(p[i]);
+  if (i < n) {
+    if (p[i] == '\n') *out++ = u'\r';
+    *out++ = Unit(p[i]);
+  }
+  return out;
+}
+
+char16_t* FromCodePageMarked(std::string_view bytes, const std::uint64_t* lineStarts,
+                             char16_t* out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  const auto starts = [lineStarts](std::size_t at) {
+    return static_cast<std::size_t>((lineStarts[at / 64] >> (at % 64)) & 1u);
+  };
+  std::size_t i = 0;
+  // As in FromCodePageLines, with no branch: a CR LF written before every byte, kept before a
+  // marked one, and the byte after it; with a byte after this one there is room either way.
+  for (; i + 1 < n; ++i) {
+    out[0] = u'\r';
+    out[1] = u'\n';
+    out += 2 * starts(i);
+    *out++ = Unit(p[i]);
   }
   for (; i < n; ++i) {
-    if (p[i] == '\n') *out++ = u'\r';
-    *out++ = FromAnsiByte(p[i]);
+    if (starts(i) != 0) {
+      *out++ = u'\r';
+      *out++ = u'\n';
+    }
+    *out++ = Unit(p[i]);
   }
   return out;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "AnsiCodePage.h"
@@ -41,6 +42,10 @@ char16_t* FromUtf8(std::string_view bytes, char16_t* out);
 // Writes Windows-1252 bytes (or plain ASCII) at `out` as UTF-16, one code unit a byte and a CR LF
 // for each LF; gives where they end.
 char16_t* FromCodePageLines(std::string_view bytes, char16_t* out);
+// The same for bytes with no LF in them, where a set bit in `lineStarts` (bit k % 64 of word
+// k / 64 for byte k) marks the first byte of a line: a CR LF before each of those bytes.
+char16_t* FromCodePageMarked(std::string_view bytes, const std::uint64_t* lineStarts,
+                             char16_t* out);
 
 class Decoder {
  public:

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -1098,48 +1099,87 @@ class TemplateReader {
   }
 
   // Move for a file read from its bytes: the bytes of the line being read go over the bytes read
-  // so far, after the moved lines before them and a lone LF. However the file's lines end, that
-  // takes no more room than the lines took in the file: each was followed by a line end of a byte
-  // or two.
+  // so far, after the moved lines before them and a CR LF, as they go into the notes. A file whose
+  // lines end in a single byte can leave too little room for that; from the first line that
+  // finds none, a lone LF goes before each, which takes no more room than the file's own line
+  // ends took.
   void MoveBytes() {
     const std::string_view line = lineBytes_;
     char* out = owned_->data() + (bytes_.data() - owned_->data()) + movedEnd_;
-    if (movedEnd_ > 0) *out++ = '\n';
+    if (movedEnd_ > 0) {
+      const auto from = static_cast<std::size_t>(line.data() - bytes_.data());
+      if (crLfEnd_ == movedEnd_ && movedEnd_ + 2 <= from) {
+        *out++ = '\r';
+        ++crLfBreaks_;
+      }
+      *out++ = '\n';
+    }
     std::char_traits<char>::move(out, line.data(), line.size());
     movedEnd_ = static_cast<std::size_t>(out - bytes_.data()) + line.size();
+    if (crLfBreaks_ + 1 == report_.movedLineCount) crLfEnd_ = movedEnd_;
   }
 
   // Calls `line(bytes)` for each moved line in `moved`, in order: the moved lines' bytes as
-  // MoveBytes gathered them, one LF after each but the last, or, once CompactMovedBytes has run,
-  // with nothing between them and their ends in movedEnds_.
+  // MoveBytes gathered them or, once CompactMovedBytes has run, with nothing between them and the
+  // first byte of each line but the first marked in movedStarts_.
   template <class Line>
   void ForEachMovedBytes(std::string_view moved, const Line& line) const {
-    if (movedEnds_.empty()) {
+    if (movedStarts_.empty()) {
       ForEachLine(moved, line);
       return;
     }
     std::size_t start = 0;
-    for (std::size_t word = 0; word < movedEnds_.size(); ++word)
-      for (std::uint64_t ends = movedEnds_[word]; ends != 0; ends &= ends - 1) {
-        const std::size_t end = 64 * word + static_cast<std::size_t>(std::countr_zero(ends)) + 1;
-        line(moved.substr(start, end - start));
-        start = end;
+    for (std::size_t word = 0; word < movedStarts_.size(); ++word)
+      for (std::uint64_t starts = movedStarts_[word]; starts != 0; starts &= starts - 1) {
+        const std::size_t next = 64 * word + static_cast<std::size_t>(std::countr_zero(starts));
+        line(moved.substr(start, next - start));
+        start = next;
       }
+    line(moved.substr(start));
   }
 
-  // The moved lines' bytes from `moved` without the LFs between them, into `compact`, and a bit in
-  // movedEnds_ for each of those bytes that ends a line: an eighth of a byte for a byte of a line
-  // where a line of one character takes a byte more for its LF. A moved line is never empty, for
-  // blank lines go nowhere, so each has a last byte to mark.
+  // The moved lines' bytes from `moved` without the line ends between them, into `compact`, and a
+  // bit in movedStarts_ for each of those bytes that starts a line but the first: an eighth of a
+  // byte for a byte of a line, where a line of one character takes a whole byte more for its LF.
+  // A moved line is never empty, for blank lines go nowhere, so each has a first byte to mark.
   void CompactMovedBytes(std::string_view moved, std::string& compact) {
-    const std::size_t size = moved.size() - (report_.movedLineCount - 1);
-    compact.reserve(size);
-    movedEnds_.assign(size / 64 + 1, 0);
-    ForEachLine(moved, [&](std::string_view line) {
-      compact += line;
-      const std::size_t last = compact.size() - 1;
-      movedEnds_[last / 64] |= std::uint64_t{1} << (last % 64);
-    });
+    const std::size_t size = moved.size() - (report_.movedLineCount - 1) - crLfBreaks_;
+    compact.resize(size);
+    movedStarts_.assign(size / 64 + 1, 0);
+    std::uint64_t* const starts = movedStarts_.data();
+    const char* const in = moved.data();
+    char* const out = compact.data();
+    std::size_t at = 0;
+    std::uint64_t word = 0;
+    std::size_t wordAt = 0;
+    const auto nextWord = [&] {
+      if (at / 64 == wordAt) return;
+      starts[wordAt] = word;
+      word = 0;
+      wordAt = at / 64;
+    };
+    // With no branch, as short lines need: each byte is written where the next byte of a line
+    // goes, and a line end, written over by the byte after it, marks that byte instead.
+    const auto put = [&](char byte) {
+      out[at] = byte;
+      const bool end = byte == '\n' || byte == '\r';
+      at += static_cast<std::size_t>(!end);
+      nextWord();
+      word |= std::uint64_t{end} << (at % 64);
+    };
+    std::size_t i = 0;
+    for (; i + 16 <= moved.size(); i += 16) {
+      // Sixteen bytes of a long line at once.
+      if ((simd::EqualBits16(in + i, '\n') | simd::EqualBits16(in + i, '\r')) == 0) {
+        std::memcpy(out + at, in + i, 16);
+        at += 16;
+        nextWord();
+        continue;
+      }
+      for (std::size_t k = i; k < i + 16; ++k) put(in[k]);
+    }
+    for (; i < moved.size(); ++i) put(in[i]);
+    starts[wordAt] |= word;
   }
 
   // A readme with no "Title" label is read as free text: its name on the first line, "by NAME",
@@ -1226,19 +1266,19 @@ class TemplateReader {
       return;
     }
     std::string_view moved = bytes_.substr(0, movedEnd_);
-    // Every LF between the lines becomes a CR LF.
-    std::size_t units = moved.size() - (count - 1);
+    // Every line end between the lines becomes a CR LF.
+    std::size_t units = moved.size() + (count - 1 - crLfBreaks_);
     if (!decode_->OneUnitPerByte()) {
       // Line by line, as they were read: bytes that end one line and start the next might pass
       // for a UTF-8 sequence.
-      units = 0;
+      units = kBreak.size() * (count - 1);
       ForEachMovedBytes(moved, [&](std::string_view line) { units += decode_->Size(line); });
     }
     if (!notes_.empty()) {
       notes_ += kBreak;
       report_.movedLinesStart = notes_.size();
     }
-    const std::size_t size = notes_.size() + units + kBreak.size() * (count - 1);
+    const std::size_t size = notes_.size() + units;
     std::string apart;
     if (size * sizeof(char16_t) > 2 * owned_->capacity()) {
       CompactMovedBytes(moved, apart);
@@ -1252,9 +1292,12 @@ class TemplateReader {
     char16_t* out = std::char_traits<char16_t>::copy(notes.data(), notes_.data(), notes_.size()) +
                     notes_.size();
     notes_ = Text();
-    if (movedEnds_.empty() && decode_->OneUnitPerByte()) {
-      // Each LF between the lines is a CR LF in the notes, and every other byte a unit.
-      out = FromCodePageLines(moved, out);
+    if (decode_->OneUnitPerByte() && movedStarts_.empty()) {
+      // The lines joined by CR LF decode as they are; after them each LF is a CR LF.
+      FromAnsiCodePage(moved.substr(0, crLfEnd_), out);
+      out = FromCodePageLines(moved.substr(crLfEnd_), out + crLfEnd_);
+    } else if (decode_->OneUnitPerByte()) {
+      out = FromCodePageMarked(moved, movedStarts_.data(), out);
     } else {
       bool first = true;
       ForEachMovedBytes(moved, [&](std::string_view line) {
@@ -1267,7 +1310,7 @@ class TemplateReader {
       });
     }
     assert(out == notes.data() + notes.size());
-    std::vector<std::uint64_t>().swap(movedEnds_);
+    std::vector<std::uint64_t>().swap(movedStarts_);
     std::string().swap(apart);
     std::string().swap(*owned_);
     info_.Notes = std::move(notes);
@@ -1319,15 +1362,18 @@ class TemplateReader {
   std::size_t movedEnd_ = 0;
   bool movedApart_ = false;
   Text moved_;
-  // Reading from bytes: the file's bytes (in `owned_`), the line being read and its text, and a
-  // bit for each byte of the moved lines gathered at the front of the file's bytes, set on each
-  // line's last.
+  // Reading from bytes: the file's bytes (in `owned_`), the line being read and its text, and,
+  // when the moved lines are copied out of the file's bytes, a bit for each of their bytes, set on
+  // the first of each line but the first.
   std::string_view bytes_;
   std::string* owned_ = nullptr;
   const Decoder* decode_ = nullptr;
   std::string_view lineBytes_;
   Text lineText_;
-  std::vector<std::uint64_t> movedEnds_;
+  std::vector<std::uint64_t> movedStarts_;
+  // The moved lines in the first crLfEnd_ bytes are joined by CR LF, the rest by a lone LF.
+  std::size_t crLfEnd_ = 0;
+  std::size_t crLfBreaks_ = 0;
   std::size_t freeBlankLines_ = 0;
   std::size_t blankLines_ = 0;
   std::size_t descriptionLines_ = 0;

@@ -849,7 +849,10 @@ TEST(ReadMapText, MovedLinesDecodeEachOnItsOwn) {
     std::vector<Text> texts;
   };
   const std::vector<Case> cases = {
-      {"code page", "", {"\xE9", "x", "\x80"}, {u"\u00E9", u"x", u"\u20AC"}},
+      {"code page",
+       "",
+       {"\xE9", "x", "\x80", "a line long enough to fill blocks of sixteen, caf\xE9"},
+       {u"\u00E9", u"x", u"\u20AC", u"a line long enough to fill blocks of sixteen, caf\u00E9"}},
       {"UTF-8",
        "",
        {"\xC3\xA9", "x", "x", "x", "\xF0\x9F\x8F\xB0"},
