@@ -183,67 +183,31 @@ void Widen16(const unsigned char* in, char16_t* out) {
 
 }  // namespace
 
-char16_t* FromCodePageLines(std::string_view bytes, char16_t* out) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-  // A byte's unit at out[0] and an LF at out[1], kept by an LF byte only, which writes a CR first.
-  // It takes no branch, for in short lines LFs come too often to guess; the LF written after any
-  // other byte is written over by the next, as long as one follows.
-  const auto put = [&out](unsigned char byte) {
-    const bool lf = byte == '\n';
-    out[0] = lf ? u'\r' : Unit(byte);
-    out[1] = u'\n';
-    out += 1 + static_cast<std::size_t>(lf);
-  };
-  std::size_t i = 0;
-  // Sixteen bytes at a time, with a byte after them: each unit written has room after it, for
-  // every byte left takes a unit at least and an LF one more.
-  while (i + 16 < n) {
-    const unsigned breaks = simd::EqualBits16(bytes.data() + i, '\n');
-    if (breaks == 0) {
-      Widen16(p + i, out);
-      i += 16;
-      out += 16;
-    } else if ((breaks & (breaks - 1)) == 0) {
-      // One LF, as in longer lines: the block widened whole, a CR LF where the LF is, and the
-      // units after it written again from there.
-      Widen16(p + i, out);
-      const auto at = static_cast<std::size_t>(std::countr_zero(breaks));
-      out[at] = u'\r';
-      out[at + 1] = u'\n';
-      out += at + 2;
-      i += at + 1;
-    } else {
-      for (std::size_t k = i; k < i + 16; ++k) put(p[k]);
-      i += 16;
-    }
-  }
-  for (; i + 1 < n; ++i) put(p[i]);
-  if (i < n) {
-    if (p[i] == '\n') *out++ = u'\r';
-    *out++ = Unit(p[i]);
-  }
-  return out;
-}
-
 char16_t* FromCodePageMarked(std::string_view bytes, const std::uint64_t* lineStarts,
                              char16_t* out) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
-  const auto starts = [lineStarts](std::size_t at) {
-    return static_cast<std::size_t>((lineStarts[at / 64] >> (at % 64)) & 1u);
-  };
   std::size_t i = 0;
-  // As in FromCodePageLines, with no branch: a CR LF written before every byte, kept before a
-  // marked one, and the byte after it; with a byte after this one there is room either way.
-  for (; i + 1 < n; ++i) {
-    out[0] = u'\r';
-    out[1] = u'\n';
-    out += 2 * starts(i);
-    *out++ = Unit(p[i]);
+  // Sixty-four bytes a word of marks, with a byte after them: where no line starts, they are
+  // widened sixteen at a time. Otherwise each byte has a CR LF written before it, kept before a
+  // marked one, and its unit after that, with no branch, for in short lines the marks come too
+  // often to guess; a CR LF not kept is written over by the unit and the one after it.
+  for (; i + 64 < n; i += 64) {
+    const std::uint64_t starts = lineStarts[i / 64];
+    if (starts == 0) {
+      for (std::size_t k = 0; k < 64; k += 16) Widen16(p + i + k, out + k);
+      out += 64;
+      continue;
+    }
+    for (std::size_t k = 0; k < 64; ++k) {
+      out[0] = u'\r';
+      out[1] = u'\n';
+      out += 2 * static_cast<std::size_t>((starts >> k) & 1u);
+      *out++ = Unit(p[i + k]);
+    }
   }
   for (; i < n; ++i) {
-    if (starts(i) != 0) {
+    if (((lineStarts[i / 64] >> (i % 64)) & 1u) != 0) {
       *out++ = u'\r';
       *out++ = u'\n';
     }

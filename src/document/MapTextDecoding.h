@@ -39,11 +39,9 @@ std::size_t Utf16Size(std::string_view bytes);
 // Writes the code units AppendFromUtf8 makes of `bytes` at `out`; gives where they end.
 char16_t* FromUtf8(std::string_view bytes, char16_t* out);
 
-// Writes Windows-1252 bytes (or plain ASCII) at `out` as UTF-16, one code unit a byte and a CR LF
-// for each LF; gives where they end.
-char16_t* FromCodePageLines(std::string_view bytes, char16_t* out);
-// The same for bytes with no LF in them, where a set bit in `lineStarts` (bit k % 64 of word
-// k / 64 for byte k) marks the first byte of a line: a CR LF before each of those bytes.
+// Writes Windows-1252 bytes (or plain ASCII) at `out` as UTF-16, one code unit a byte, and a CR LF
+// before each byte whose bit in `lineStarts` is set (bit k % 64 of word k / 64 for byte k, words
+// enough for every byte); gives where they end.
 char16_t* FromCodePageMarked(std::string_view bytes, const std::uint64_t* lineStarts,
                              char16_t* out);
 

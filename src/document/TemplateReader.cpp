@@ -6,7 +6,6 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -1101,8 +1100,8 @@ class TemplateReader {
   // Move for a file read from its bytes: the bytes of the line being read go over the bytes read
   // so far, after the moved lines before them and a CR LF, as they go into the notes. A file whose
   // lines end in a single byte can leave too little room for that; from the first line that
-  // finds none, a lone LF goes before each, which takes no more room than the file's own line
-  // ends took.
+  // finds none, each line goes straight after the one before, and a bit in movedStarts_ marks
+  // where it starts: an eighth of a byte, where a line of one character and its LF took two.
   void MoveBytes() {
     const std::string_view line = lineBytes_;
     char* out = owned_->data() + (bytes_.data() - owned_->data()) + movedEnd_;
@@ -1110,76 +1109,33 @@ class TemplateReader {
       const auto from = static_cast<std::size_t>(line.data() - bytes_.data());
       if (crLfEnd_ == movedEnd_ && movedEnd_ + 2 <= from) {
         *out++ = '\r';
+        *out++ = '\n';
         ++crLfBreaks_;
+      } else {
+        const std::size_t start = movedEnd_ - crLfEnd_;
+        if (start / 64 >= movedStarts_.size()) movedStarts_.resize(start / 64 + 1);
+        movedStarts_[start / 64] |= std::uint64_t{1} << (start % 64);
       }
-      *out++ = '\n';
     }
     std::char_traits<char>::move(out, line.data(), line.size());
     movedEnd_ = static_cast<std::size_t>(out - bytes_.data()) + line.size();
     if (crLfBreaks_ + 1 == report_.movedLineCount) crLfEnd_ = movedEnd_;
   }
 
-  // Calls `line(bytes)` for each moved line in `moved`, in order: the moved lines' bytes as
-  // MoveBytes gathered them or, once CompactMovedBytes has run, with nothing between them and the
-  // first byte of each line but the first marked in movedStarts_.
+  // Calls `line(bytes)` for each moved line in `moved`, the moved lines' bytes as MoveBytes
+  // gathered them, in order.
   template <class Line>
   void ForEachMovedBytes(std::string_view moved, const Line& line) const {
-    if (movedStarts_.empty()) {
-      ForEachLine(moved, line);
-      return;
-    }
-    std::size_t start = 0;
+    ForEachLine(moved.substr(0, crLfEnd_), line);
+    const std::string_view marked = moved.substr(crLfEnd_);
+    std::size_t start = marked.size();
     for (std::size_t word = 0; word < movedStarts_.size(); ++word)
       for (std::uint64_t starts = movedStarts_[word]; starts != 0; starts &= starts - 1) {
         const std::size_t next = 64 * word + static_cast<std::size_t>(std::countr_zero(starts));
-        line(moved.substr(start, next - start));
+        if (start < next) line(marked.substr(start, next - start));
         start = next;
       }
-    line(moved.substr(start));
-  }
-
-  // The moved lines' bytes from `moved` without the line ends between them, into `compact`, and a
-  // bit in movedStarts_ for each of those bytes that starts a line but the first: an eighth of a
-  // byte for a byte of a line, where a line of one character takes a whole byte more for its LF.
-  // A moved line is never empty, for blank lines go nowhere, so each has a first byte to mark.
-  void CompactMovedBytes(std::string_view moved, std::string& compact) {
-    const std::size_t size = moved.size() - (report_.movedLineCount - 1) - crLfBreaks_;
-    compact.resize(size);
-    movedStarts_.assign(size / 64 + 1, 0);
-    std::uint64_t* const starts = movedStarts_.data();
-    const char* const in = moved.data();
-    char* const out = compact.data();
-    std::size_t at = 0;
-    std::uint64_t word = 0;
-    std::size_t wordAt = 0;
-    const auto nextWord = [&] {
-      if (at / 64 == wordAt) return;
-      starts[wordAt] = word;
-      word = 0;
-      wordAt = at / 64;
-    };
-    // With no branch, as short lines need: each byte is written where the next byte of a line
-    // goes, and a line end, written over by the byte after it, marks that byte instead.
-    const auto put = [&](char byte) {
-      out[at] = byte;
-      const bool end = byte == '\n' || byte == '\r';
-      at += static_cast<std::size_t>(!end);
-      nextWord();
-      word |= std::uint64_t{end} << (at % 64);
-    };
-    std::size_t i = 0;
-    for (; i + 16 <= moved.size(); i += 16) {
-      // Sixteen bytes of a long line at once.
-      if ((simd::EqualBits16(in + i, '\n') | simd::EqualBits16(in + i, '\r')) == 0) {
-        std::memcpy(out + at, in + i, 16);
-        at += 16;
-        nextWord();
-        continue;
-      }
-      for (std::size_t k = i; k < i + 16; ++k) put(in[k]);
-    }
-    for (; i < moved.size(); ++i) put(in[i]);
-    starts[wordAt] |= word;
+    if (start < marked.size()) line(marked.substr(start));
   }
 
   // A readme with no "Title" label is read as free text: its name on the first line, "by NAME",
@@ -1255,8 +1211,8 @@ class TemplateReader {
   // Finish for a file read from its bytes: the moved lines are decoded after the notes, each
   // followed by a CR LF but the last, into memory of the notes' exact size. When the notes would
   // take more than twice the memory of the file's bytes (lines of one character ended by a lone LF
-  // make notes three times the file's size), the moved lines' bytes are first copied out of them,
-  // in less room, and the file's bytes let go, so that the two are not held at once.
+  // make notes three times the file's size), the moved lines' bytes are first copied out of them
+  // and the file's bytes let go, so that the two are not held at once.
   void FinishBytes() {
     report_.movedLinesStart = 0;
     const std::size_t count = report_.movedLineCount;
@@ -1266,8 +1222,10 @@ class TemplateReader {
       return;
     }
     std::string_view moved = bytes_.substr(0, movedEnd_);
-    // Every line end between the lines becomes a CR LF.
-    std::size_t units = moved.size() + (count - 1 - crLfBreaks_);
+    // Every line after the first has a CR LF before it: in the bytes, or marked in movedStarts_.
+    const std::size_t markedLines = count - 1 - crLfBreaks_;
+    movedStarts_.resize((moved.size() - crLfEnd_) / 64 + 1);
+    std::size_t units = moved.size() + kBreak.size() * markedLines;
     if (!decode_->OneUnitPerByte()) {
       // Line by line, as they were read: bytes that end one line and start the next might pass
       // for a UTF-8 sequence.
@@ -1281,7 +1239,7 @@ class TemplateReader {
     const std::size_t size = notes_.size() + units;
     std::string apart;
     if (size * sizeof(char16_t) > 2 * owned_->capacity()) {
-      CompactMovedBytes(moved, apart);
+      apart.assign(moved);
       std::string().swap(*owned_);
       moved = apart;
     }
@@ -1292,12 +1250,10 @@ class TemplateReader {
     char16_t* out = std::char_traits<char16_t>::copy(notes.data(), notes_.data(), notes_.size()) +
                     notes_.size();
     notes_ = Text();
-    if (decode_->OneUnitPerByte() && movedStarts_.empty()) {
-      // The lines joined by CR LF decode as they are; after them each LF is a CR LF.
+    if (decode_->OneUnitPerByte()) {
+      // The lines joined by CR LF decode as they are, and a CR LF goes before each marked line.
       FromAnsiCodePage(moved.substr(0, crLfEnd_), out);
-      out = FromCodePageLines(moved.substr(crLfEnd_), out + crLfEnd_);
-    } else if (decode_->OneUnitPerByte()) {
-      out = FromCodePageMarked(moved, movedStarts_.data(), out);
+      out = FromCodePageMarked(moved.substr(crLfEnd_), movedStarts_.data(), out + crLfEnd_);
     } else {
       bool first = true;
       ForEachMovedBytes(moved, [&](std::string_view line) {
@@ -1362,16 +1318,16 @@ class TemplateReader {
   std::size_t movedEnd_ = 0;
   bool movedApart_ = false;
   Text moved_;
-  // Reading from bytes: the file's bytes (in `owned_`), the line being read and its text, and,
-  // when the moved lines are copied out of the file's bytes, a bit for each of their bytes, set on
-  // the first of each line but the first.
+  // Reading from bytes: the file's bytes (in `owned_`), the line being read and its text, and a
+  // bit for each byte of the moved lines after the first crLfEnd_ bytes, set on the first of each
+  // line.
   std::string_view bytes_;
   std::string* owned_ = nullptr;
   const Decoder* decode_ = nullptr;
   std::string_view lineBytes_;
   Text lineText_;
   std::vector<std::uint64_t> movedStarts_;
-  // The moved lines in the first crLfEnd_ bytes are joined by CR LF, the rest by a lone LF.
+  // The moved lines in the first crLfEnd_ bytes are joined by CR LF, the rest by nothing.
   std::size_t crLfEnd_ = 0;
   std::size_t crLfBreaks_ = 0;
   std::size_t freeBlankLines_ = 0;

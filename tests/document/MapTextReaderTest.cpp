@@ -838,9 +838,9 @@ TEST(ReadMapText, GivesBackEveryMovedLineFromTheNotes) {
 }
 
 // The moved lines come into the notes each decoded on its own, after the file's own notes and
-// joined by CR LF, in either encoding and whatever ends them: one line or hundreds, of a byte or of
-// a character past U+FFFF, and bytes that end one line and start the next that would pass for one
-// UTF-8 character together.
+// joined by CR LF, in either encoding and whatever ends them: one line or hundreds, of a byte, of
+// a character past U+FFFF or of many blocks of bytes, and bytes that end one line and start the
+// next that would pass for one UTF-8 character together.
 TEST(ReadMapText, MovedLinesDecodeEachOnItsOwn) {
   struct Case {
     const char* name;
@@ -851,8 +851,8 @@ TEST(ReadMapText, MovedLinesDecodeEachOnItsOwn) {
   const std::vector<Case> cases = {
       {"code page",
        "",
-       {"\xE9", "x", "\x80", "a line long enough to fill blocks of sixteen, caf\xE9"},
-       {u"\u00E9", u"x", u"\u20AC", u"a line long enough to fill blocks of sixteen, caf\u00E9"}},
+       {"\xE9", "x", "\x80", std::string(150, 'y') + "\xE9"},
+       {u"\u00E9", u"x", u"\u20AC", Text(150, u'y') + u"\u00E9"}},
       {"UTF-8",
        "",
        {"\xC3\xA9", "x", "x", "x", "\xF0\x9F\x8F\xB0"},
