@@ -1106,20 +1106,22 @@ class TemplateReader {
     const std::string_view line = lineBytes_;
     char* out = owned_->data() + (bytes_.data() - owned_->data()) + movedEnd_;
     if (movedEnd_ > 0) {
-      const auto from = static_cast<std::size_t>(line.data() - bytes_.data());
-      if (crLfEnd_ == movedEnd_ && movedEnd_ + 2 <= from) {
+      if (!marking_ && movedEnd_ + 2 <= static_cast<std::size_t>(line.data() - bytes_.data())) {
         *out++ = '\r';
         *out++ = '\n';
-        ++crLfBreaks_;
       } else {
+        if (!marking_) {
+          marking_ = true;
+          crLfEnd_ = movedEnd_;
+        }
         const std::size_t start = movedEnd_ - crLfEnd_;
         if (start / 64 >= movedStarts_.size()) movedStarts_.resize(start / 64 + 1);
         movedStarts_[start / 64] |= std::uint64_t{1} << (start % 64);
+        ++markedLines_;
       }
     }
     std::char_traits<char>::move(out, line.data(), line.size());
     movedEnd_ = static_cast<std::size_t>(out - bytes_.data()) + line.size();
-    if (crLfBreaks_ + 1 == report_.movedLineCount) crLfEnd_ = movedEnd_;
   }
 
   // Calls `line(bytes)` for each moved line in `moved`, the moved lines' bytes as MoveBytes
@@ -1222,10 +1224,10 @@ class TemplateReader {
       return;
     }
     std::string_view moved = bytes_.substr(0, movedEnd_);
+    if (!marking_) crLfEnd_ = movedEnd_;
     // Every line after the first has a CR LF before it: in the bytes, or marked in movedStarts_.
-    const std::size_t markedLines = count - 1 - crLfBreaks_;
     movedStarts_.resize((moved.size() - crLfEnd_) / 64 + 1);
-    std::size_t units = moved.size() + kBreak.size() * markedLines;
+    std::size_t units = moved.size() + kBreak.size() * markedLines_;
     if (!decode_->OneUnitPerByte()) {
       // Line by line, as they were read: bytes that end one line and start the next might pass
       // for a UTF-8 sequence.
@@ -1327,9 +1329,11 @@ class TemplateReader {
   std::string_view lineBytes_;
   Text lineText_;
   std::vector<std::uint64_t> movedStarts_;
-  // The moved lines in the first crLfEnd_ bytes are joined by CR LF, the rest by nothing.
+  // The moved lines in the first crLfEnd_ bytes are joined by CR LF; once marking_, those after
+  // them (markedLines_ of them) by nothing.
   std::size_t crLfEnd_ = 0;
-  std::size_t crLfBreaks_ = 0;
+  std::size_t markedLines_ = 0;
+  bool marking_ = false;
   std::size_t freeBlankLines_ = 0;
   std::size_t blankLines_ = 0;
   std::size_t descriptionLines_ = 0;
