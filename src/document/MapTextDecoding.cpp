@@ -1,6 +1,5 @@
 #include "MapTextDecoding.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 

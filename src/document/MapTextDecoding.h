@@ -59,22 +59,6 @@ class Decoder {
     else
       AppendFromAnsiCodePage(out, bytes);
   }
-  // The code units the text of `bytes` takes.
-  std::size_t Size(std::string_view bytes) const {
-    return OneUnitPerByte() ? bytes.size() : Utf16Size(bytes);
-  }
-  // Writes the text of `bytes` at `out`, which has room for Size(bytes) units; gives where it
-  // ends.
-  char16_t* Write(std::string_view bytes, char16_t* out) const {
-    if (ascii_) {
-      // As in Line: widened in a loop the compiler makes vector operations of.
-      for (std::size_t k = 0; k < bytes.size(); ++k) out[k] = static_cast<unsigned char>(bytes[k]);
-      return out + bytes.size();
-    }
-    if (utf8_) return FromUtf8(bytes, out);
-    FromAnsiCodePage(bytes, out);
-    return out + bytes.size();
-  }
   // Sets the empty `value` to `count` pieces joined by CR LF, and a final CR LF when asked;
   // piece(k) gives the bytes of piece k, and is asked for them in order, once. `bytes` is the
   // pieces' size together: in the code page every byte is one code unit, so the value is sized

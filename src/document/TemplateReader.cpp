@@ -1229,10 +1229,10 @@ class TemplateReader {
     movedStarts_.resize((moved.size() - crLfEnd_) / 64 + 1);
     std::size_t units = moved.size() + kBreak.size() * markedLines_;
     if (!decode_->OneUnitPerByte()) {
-      // Line by line, as they were read: bytes that end one line and start the next might pass
-      // for a UTF-8 sequence.
+      // UTF-8 beyond ASCII, line by line as the lines were read: bytes that end one line and start
+      // the next might pass for a UTF-8 sequence.
       units = kBreak.size() * (count - 1);
-      ForEachMovedBytes(moved, [&](std::string_view line) { units += decode_->Size(line); });
+      ForEachMovedBytes(moved, [&](std::string_view line) { units += Utf16Size(line); });
     }
     if (!notes_.empty()) {
       notes_ += kBreak;
@@ -1257,6 +1257,7 @@ class TemplateReader {
       FromAnsiCodePage(moved.substr(0, crLfEnd_), out);
       out = FromCodePageMarked(moved.substr(crLfEnd_), movedStarts_.data(), out + crLfEnd_);
     } else {
+      // UTF-8 beyond ASCII.
       bool first = true;
       ForEachMovedBytes(moved, [&](std::string_view line) {
         if (!first) {
@@ -1264,7 +1265,7 @@ class TemplateReader {
           *out++ = u'\n';
         }
         first = false;
-        out = decode_->Write(line, out);
+        out = FromUtf8(line, out);
       });
     }
     assert(out == notes.data() + notes.size());
