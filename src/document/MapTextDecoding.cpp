@@ -126,4 +126,93 @@ void AppendFromUtf8(Text& out, std::string_view bytes) {
   }
 }
 
+std::size_t Utf16Size(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < n;) {
+    if (p[i] < 0x80) {
+      ++units;
+      ++i;
+      continue;
+    }
+    char32_t c;
+    const std::size_t length = Utf8Sequence(p + i, n - i, c);
+    // A stray byte is one unit, as a code page's; a sequence past U+FFFF two.
+    units += length != 0 && c >= 0x10000 ? 2 : 1;
+    i += length != 0 ? length : 1;
+  }
+  return units;
+}
+
+char16_t* FromUtf8(std::string_view bytes, char16_t* out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  for (std::size_t i = 0; i < n;) {
+    if (p[i] < 0x80) {
+      *out++ = p[i++];
+      continue;
+    }
+    char32_t c;
+    const std::size_t length = Utf8Sequence(p + i, n - i, c);
+    if (length == 0) {
+      *out++ = FromAnsiByte(p[i++]);
+    } else if (c < 0x10000) {
+      *out++ = static_cast<char16_t>(c);
+      i += length;
+    } else {
+      *out++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      *out++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+      i += length;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// FromAnsiByte, with no call for an ASCII byte.
+char16_t Unit(unsigned char byte) { return byte < 0x80 ? char16_t{byte} : FromAnsiByte(byte); }
+
+// Widens the 16 bytes at `in` to `out`.
+void Widen16(const unsigned char* in, char16_t* out) {
+  if (!simd::WidenAscii<16>(in, out))
+    for (std::size_t k = 0; k < 16; ++k) out[k] = Unit(in[k]);
+}
+
+}  // namespace
+
+char16_t* FromCodePageMarked(std::string_view bytes, const std::uint64_t* lineStarts,
+                             char16_t* out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  // Sixty-four bytes a word of marks, with a byte after them: where no line starts, they are
+  // widened sixteen at a time. Otherwise each byte has a CR LF written before it, kept before a
+  // marked one, and its unit after that, with no branch, for in short lines the marks come too
+  // often to guess; a CR LF not kept is written over by the unit and the one after it.
+  for (; i + 64 < n; i += 64) {
+    const std::uint64_t starts = lineStarts[i / 64];
+    if (starts == 0) {
+      for (std::size_t k = 0; k < 64; k += 16) Widen16(p + i + k, out + k);
+      out += 64;
+      continue;
+    }
+    for (std::size_t k = 0; k < 64; ++k) {
+      out[0] = u'\r';
+      out[1] = u'\n';
+      out += 2 * static_cast<std::size_t>((starts >> k) & 1u);
+      *out++ = Unit(p[i + k]);
+    }
+  }
+  for (; i < n; ++i) {
+    if (((lineStarts[i / 64] >> (i % 64)) & 1u) != 0) {
+      *out++ = u'\r';
+      *out++ = u'\n';
+    }
+    *out++ = Unit(p[i]);
+  }
+  return out;
+}
+
 }  // namespace quillory::reading

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "AnsiCodePage.h"
@@ -33,6 +34,16 @@ bool IsValidUtf8(std::string_view bytes);
 // A byte that starts no well-formed sequence reads as its Windows-1252 character, so a stray
 // byte in an otherwise UTF-8 file keeps its most likely meaning.
 void AppendFromUtf8(Text& out, std::string_view bytes);
+// The code units AppendFromUtf8 makes of `bytes`.
+std::size_t Utf16Size(std::string_view bytes);
+// Writes the code units AppendFromUtf8 makes of `bytes` at `out`; gives where they end.
+char16_t* FromUtf8(std::string_view bytes, char16_t* out);
+
+// Writes Windows-1252 bytes (or plain ASCII) at `out` as UTF-16, one code unit a byte, and a CR LF
+// before each byte whose bit in `lineStarts` is set (bit k % 64 of word k / 64 for byte k, words
+// enough for every byte); gives where they end.
+char16_t* FromCodePageMarked(std::string_view bytes, const std::uint64_t* lineStarts,
+                             char16_t* out);
 
 class Decoder {
  public:

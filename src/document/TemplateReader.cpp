@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -1063,12 +1064,13 @@ class TemplateReader {
     report_.allMovedLineNumbers.Add(lineNumber_);
     if (!label.empty() && report_.unknownLabels.size() < ReadReport::kMostUnknownLabels)
       report_.unknownLabels.emplace_back(label);
-    const std::size_t breakSize = report_.movedLineCount++ > 0 ? kBreak.size() : 0;
     if (owned_ != nullptr) {
+      ++report_.movedLineCount;
       // Read from the bytes, the line moved is always the whole line being read.
-      MoveBytes(breakSize);
+      MoveBytes();
       return;
     }
+    const std::size_t breakSize = report_.movedLineCount++ > 0 ? kBreak.size() : 0;
     if (!movedApart_) {
       // The line, and the break before it, go over the text read so far; a file whose lines end
       // in a single character can need more room than its lines took, and from the first line
@@ -1095,29 +1097,47 @@ class TemplateReader {
     moved_ += line;
   }
 
-  // Move for a file read from its bytes: the bytes of the line being read, and the break before
-  // them, go over the bytes read so far, as the text's units do in Move.
-  void MoveBytes(std::size_t breakSize) {
+  // Move for a file read from its bytes: the bytes of the line being read go over the bytes read
+  // so far, after the moved lines before them and a CR LF, as they go into the notes. A file whose
+  // lines end in a single byte can leave too little room for that; from the first line that
+  // finds none, each line goes straight after the one before, and a bit in movedStarts_ marks
+  // where it starts: an eighth of a byte, where a line of one character and its LF took two.
+  void MoveBytes() {
     const std::string_view line = lineBytes_;
-    if (!movedApart_) {
-      const auto from = static_cast<std::size_t>(line.data() - bytes_.data());
-      if (movedEnd_ + breakSize <= from) {
-        char* out = owned_->data() + (bytes_.data() - owned_->data()) + movedEnd_;
-        if (breakSize > 0) {
-          *out++ = '\r';
-          *out++ = '\n';
+    char* out = owned_->data() + (bytes_.data() - owned_->data()) + movedEnd_;
+    if (movedEnd_ > 0) {
+      if (!marking_ && movedEnd_ + 2 <= static_cast<std::size_t>(line.data() - bytes_.data())) {
+        *out++ = '\r';
+        *out++ = '\n';
+      } else {
+        if (!marking_) {
+          marking_ = true;
+          crLfEnd_ = movedEnd_;
         }
-        std::char_traits<char>::move(out, line.data(), line.size());
-        movedEnd_ += breakSize + line.size();
-        return;
+        const std::size_t start = movedEnd_ - crLfEnd_;
+        if (start / 64 >= movedStarts_.size()) movedStarts_.resize(start / 64 + 1);
+        movedStarts_[start / 64] |= std::uint64_t{1} << (start % 64);
+        ++markedLines_;
       }
-      movedApart_ = true;
-      const std::size_t rest = bytes_.size() - from;
-      movedBytes_.reserve(movedEnd_ + breakSize + rest + rest / 2 + 1);
-      movedBytes_.assign(bytes_.data(), movedEnd_);
     }
-    if (breakSize > 0) movedBytes_ += "\r\n";
-    movedBytes_ += line;
+    std::char_traits<char>::move(out, line.data(), line.size());
+    movedEnd_ = static_cast<std::size_t>(out - bytes_.data()) + line.size();
+  }
+
+  // Calls `line(bytes)` for each moved line in `moved`, the moved lines' bytes as MoveBytes
+  // gathered them, in order.
+  template <class Line>
+  void ForEachMovedBytes(std::string_view moved, const Line& line) const {
+    ForEachLine(moved.substr(0, crLfEnd_), line);
+    const std::string_view marked = moved.substr(crLfEnd_);
+    std::size_t start = marked.size();
+    for (std::size_t word = 0; word < movedStarts_.size(); ++word)
+      for (std::uint64_t starts = movedStarts_[word]; starts != 0; starts &= starts - 1) {
+        const std::size_t next = 64 * word + static_cast<std::size_t>(std::countr_zero(starts));
+        if (start < next) line(marked.substr(start, next - start));
+        start = next;
+      }
+    if (start < marked.size()) line(marked.substr(start));
   }
 
   // A readme with no "Title" label is read as free text: its name on the first line, "by NAME",
@@ -1190,30 +1210,67 @@ class TemplateReader {
     return std::count(text.begin(), text.end(), u' ') < 8;
   }
 
-  // Finish for a file read from its bytes: the moved lines are decoded after the notes, into
-  // memory of their size, once the bytes they do not stand in are let go.
+  // Finish for a file read from its bytes: the moved lines are decoded after the notes, each
+  // followed by a CR LF but the last, into memory of the notes' exact size. When the notes would
+  // take more than twice the memory of the file's bytes (lines of one character ended by a lone LF
+  // make notes three times the file's size), the moved lines' bytes are first copied out of them
+  // and the file's bytes let go, so that the two are not held at once.
   void FinishBytes() {
     report_.movedLinesStart = 0;
-    if (report_.movedLineCount == 0) {
+    const std::size_t count = report_.movedLineCount;
+    if (count == 0) {
       std::string().swap(*owned_);
       info_.Notes = std::move(notes_);
       return;
     }
-    if (movedApart_) std::string().swap(*owned_);
-    const std::string_view moved =
-        movedApart_ ? std::string_view(movedBytes_) : bytes_.substr(0, movedEnd_);
+    std::string_view moved = bytes_.substr(0, movedEnd_);
+    if (!marking_) crLfEnd_ = movedEnd_;
+    // Every line after the first has a CR LF before it: in the bytes, or marked in movedStarts_.
+    movedStarts_.resize((moved.size() - crLfEnd_) / 64 + 1);
+    std::size_t units = moved.size() + kBreak.size() * markedLines_;
+    if (!decode_->OneUnitPerByte()) {
+      // UTF-8 beyond ASCII, line by line as the lines were read: bytes that end one line and start
+      // the next might pass for a UTF-8 sequence.
+      units = kBreak.size() * (count - 1);
+      ForEachMovedBytes(moved, [&](std::string_view line) { units += Utf16Size(line); });
+    }
     if (!notes_.empty()) {
       notes_ += kBreak;
       report_.movedLinesStart = notes_.size();
     }
+    const std::size_t size = notes_.size() + units;
+    std::string apart;
+    if (size * sizeof(char16_t) > 2 * owned_->capacity()) {
+      apart.assign(moved);
+      std::string().swap(*owned_);
+      moved = apart;
+    }
     Text notes;
-    // Each byte takes a code unit at most.
-    notes.reserve(notes_.size() + moved.size());
-    AdviseHugePages(notes.data(), notes.capacity() * sizeof(char16_t));
-    notes.assign(notes_);
+    notes.reserve(size);
+    AdviseHugePages(notes.data(), size * sizeof(char16_t));
+    notes.resize(size);
+    char16_t* out = std::char_traits<char16_t>::copy(notes.data(), notes_.data(), notes_.size()) +
+                    notes_.size();
     notes_ = Text();
-    decode_->Append(notes, moved);
-    std::string().swap(movedBytes_);
+    if (decode_->OneUnitPerByte()) {
+      // The lines joined by CR LF decode as they are, and a CR LF goes before each marked line.
+      FromAnsiCodePage(moved.substr(0, crLfEnd_), out);
+      out = FromCodePageMarked(moved.substr(crLfEnd_), movedStarts_.data(), out + crLfEnd_);
+    } else {
+      // UTF-8 beyond ASCII.
+      bool first = true;
+      ForEachMovedBytes(moved, [&](std::string_view line) {
+        if (!first) {
+          *out++ = u'\r';
+          *out++ = u'\n';
+        }
+        first = false;
+        out = FromUtf8(line, out);
+      });
+    }
+    assert(out == notes.data() + notes.size());
+    std::vector<std::uint64_t>().swap(movedStarts_);
+    std::string().swap(apart);
     std::string().swap(*owned_);
     info_.Notes = std::move(notes);
   }
@@ -1264,14 +1321,20 @@ class TemplateReader {
   std::size_t movedEnd_ = 0;
   bool movedApart_ = false;
   Text moved_;
-  // Reading from bytes: the file's bytes (in `owned_`), the line being read and its text, and the
-  // moved lines' bytes when they are kept apart.
+  // Reading from bytes: the file's bytes (in `owned_`), the line being read and its text, and a
+  // bit for each byte of the moved lines after the first crLfEnd_ bytes, set on the first of each
+  // line.
   std::string_view bytes_;
   std::string* owned_ = nullptr;
   const Decoder* decode_ = nullptr;
   std::string_view lineBytes_;
   Text lineText_;
-  std::string movedBytes_;
+  std::vector<std::uint64_t> movedStarts_;
+  // The moved lines in the first crLfEnd_ bytes are joined by CR LF; once marking_, those after
+  // them (markedLines_ of them) by nothing.
+  std::size_t crLfEnd_ = 0;
+  std::size_t markedLines_ = 0;
+  bool marking_ = false;
   std::size_t freeBlankLines_ = 0;
   std::size_t blankLines_ = 0;
   std::size_t descriptionLines_ = 0;

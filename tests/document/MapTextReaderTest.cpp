@@ -837,6 +837,51 @@ TEST(ReadMapText, GivesBackEveryMovedLineFromTheNotes) {
   }
 }
 
+// The moved lines come into the notes each decoded on its own, after the file's own notes and
+// joined by CR LF, in either encoding and whatever ends them: one line or hundreds, of a byte, of
+// a character past U+FFFF or of many blocks of bytes, and bytes that end one line and start the
+// next that would pass for one UTF-8 character together.
+TEST(ReadMapText, MovedLinesDecodeEachOnItsOwn) {
+  struct Case {
+    const char* name;
+    std::string head;
+    std::vector<std::string> lines;
+    std::vector<Text> texts;
+  };
+  const std::vector<Case> cases = {
+      {"code page",
+       "",
+       {"\xE9", "x", "\x80", std::string(150, 'y') + "\xE9"},
+       {u"\u00E9", u"x", u"\u20AC", Text(150, u'y') + u"\u00E9"}},
+      {"UTF-8",
+       "",
+       {"\xC3\xA9", "x", "x", "x", "\xF0\x9F\x8F\xB0"},
+       {u"\u00E9", u"x", u"x", u"x", u"\U0001F3F0"}},
+      {"UTF-8 with stray bytes",
+       "\xEF\xBB\xBF",
+       {"\xC3", "\xA9", "\xF0\x9F\x8F\xB0", "x", "\xF0\x9F"},
+       {u"\u00C3", u"\u00A9", u"\U0001F3F0", u"x", u"\u00F0\u0178"}},
+  };
+  for (const Case& c : cases)
+    for (const std::string_view lineEnd : {"\r\n", "\n"})
+      for (const std::size_t repeats : {std::size_t{1}, std::size_t{300}}) {
+        SCOPED_TRACE(testing::Message() << c.name << ", " << lineEnd.size() << "-byte line ends, "
+                                        << repeats << " times");
+        std::string bytes = c.head + "Title : Short" + std::string(lineEnd) + "Notes : Mine.";
+        Text notes = u"Mine.";
+        for (std::size_t k = 0; k < repeats; ++k)
+          for (std::size_t i = 0; i < c.lines.size(); ++i) {
+            bytes += std::string(lineEnd) + c.lines[i];
+            notes += u"\r\n" + c.texts[i];
+          }
+        const ReadResult read = ReadMapText(bytes);
+        EXPECT_EQ(read.info.Title, u"Short");
+        EXPECT_EQ(read.info.Notes, notes);
+        EXPECT_EQ(read.report.movedLineCount, repeats * c.lines.size());
+        EXPECT_EQ(ReadOwnedMapText(std::move(bytes)).info.Notes, notes);
+      }
+}
+
 // A .md file is read as Markdown even when little in it shows so; other text only when it plainly
 // is.
 TEST(ReadMapText, MarkdownWhenToldOrWhenPlain) {
