@@ -123,8 +123,6 @@ std::string OwnFileWithNotesOf(std::u16string_view line) {
 struct Shape {
   const char* name;
   std::string (*make)();
-  double mostTimesTheFileReading = kMostTimesTheFile;
-  double mostTimesTheFileCompiling = kMostTimesTheFile;
 };
 
 const Shape kShapes[] = {
@@ -136,9 +134,8 @@ const Shape kShapes[] = {
     {"ShortLinesIntoTheNotes", [] { return Repeated("Title : Short\r\n", "x\r\n", ""); }},
     // Lines of one character and a lone LF make notes of three times the file (each character
     // and a CR LF, at two bytes a code unit): the reader holds the file's bytes beside them only
-    // in part. The compile writes half as much again as the file, beside the notes.
-    {"ShortLinesEndedByLf", [] { return Repeated("Title : Short\n", "x\n", ""); },
-     kMostTimesTheFile, 5.1},
+    // in part, and the compile writes the file as it goes, beside the notes.
+    {"ShortLinesEndedByLf", [] { return Repeated("Title : Short\n", "x\n", ""); }},
     {"OneLongLine", [] { return Repeated("", "x", ""); }},
     {"UnknownLabels", [] { return Repeated("", "Difficulty Settings     : hard\r\n", ""); }},
     {"ShortLinesOfAMarkdownReadme", [] { return Repeated("# Castle\r\n\r\n", "- x\r\n", ""); }},
@@ -170,15 +167,21 @@ TEST_P(ReaderMemory, ReadAndCompileStayWithinFourTimesTheFile) {
   ReadResult read;
   const double readPeak =
       static_cast<double>(PeakOver(base, [&] { read = ReadOwnedMapText(std::move(bytes)); }));
-  EXPECT_LE(readPeak / size, GetParam().mostTimesTheFileReading)
+  EXPECT_LE(readPeak / size, kMostTimesTheFile)
       << readPeak << " bytes at most while reading " << size << " bytes";
 
-  std::size_t compiled = 0;
+  // The compile as Compile and the command line run it, handing the file's bytes on as it goes;
+  // here they are counted and let go.
+  class CountingSink final : public ByteSink {
+   public:
+    void Write(std::string_view bytes) override { count += bytes.size(); }
+    std::size_t count = 0;
+  } sink;
   const auto compilePeak = static_cast<double>(PeakOver(base, [&] {
-    compiled = CompileAnsiMapText(read.info, kDate, ProgramVersion, kHomePage).bytes.size();
+    StreamAnsiMapText(sink, read.info, nullptr, kDate, ProgramVersion, kHomePage);
   }));
-  EXPECT_GT(compiled, 0u);
-  EXPECT_LE(compilePeak / size, GetParam().mostTimesTheFileCompiling)
+  EXPECT_GT(sink.count, 0u);
+  EXPECT_LE(compilePeak / size, kMostTimesTheFile)
       << compilePeak << " bytes at most while compiling what was read";
   std::printf("%s: read %.2fx, compile %.2fx the file\n", GetParam().name, readPeak / size,
               compilePeak / size);
