@@ -360,6 +360,23 @@ class VersionDigits {
   char* end_;
 };
 
+// Fixed text in pieces of at most this many bytes: the compiler stores a piece of a size it knows
+// as a few vector stores, where it copies a longer one with a string instruction that takes
+// longer to get going than the stores take.
+constexpr std::size_t kFixedPiece = 256;
+
+template <const auto& kText, class Builder, std::size_t... kPiece>
+void AppendFixed(Builder& builder, std::index_sequence<kPiece...>) {
+  constexpr std::string_view text = kText.View();
+  (builder.AppendAscii(text.substr(kPiece * kFixedPiece, kFixedPiece)), ...);
+}
+
+template <const auto& kText, class Builder>
+void AppendFixed(Builder& builder) {
+  AppendFixed<kText>(
+      builder, std::make_index_sequence<(kText.View().size() + kFixedPiece - 1) / kFixedPiece>{});
+}
+
 // The run's lines, in one piece when its fields are all empty.
 template <const auto& kRun, class Builder>
 void WriteRun(Builder& builder, LineWriter<Builder>& out, const MapInfo& info) {
@@ -367,7 +384,7 @@ void WriteRun(Builder& builder, LineWriter<Builder>& out, const MapInfo& info) {
   for (const RunLine& line : kRun)
     if (line.field != nullptr) empty &= (info.*line.field).empty();
   if (empty) {
-    builder.AppendAscii(kEmptyRun<kRun>.View());
+    AppendFixed<kEmptyRun<kRun>>(builder);
     return;
   }
   for (const RunLine& line : kRun) {
@@ -382,7 +399,7 @@ void WriteRun(Builder& builder, LineWriter<Builder>& out, const MapInfo& info) {
 
 template <const auto& kParts, class Builder>
 void WriteFixed(Builder& builder) {
-  builder.AppendAscii(kJoined<kParts>.View());
+  AppendFixed<kJoined<kParts>>(builder);
 }
 
 // `held`, when given, stands for the fields of `info` it holds.
