@@ -377,13 +377,32 @@ void AppendFixed(Builder& builder) {
       builder, std::make_index_sequence<(kText.View().size() + kFixedPiece - 1) / kFixedPiece>{});
 }
 
+// The fields of a run's labelled lines, taken from the run when the program is built.
+template <const auto& kRun>
+constexpr auto kRunFields = [] {
+  constexpr std::size_t count = [] {
+    std::size_t fields = 0;
+    for (const RunLine& line : kRun) fields += line.field != nullptr;
+    return fields;
+  }();
+  std::array<Text MapInfo::*, count> fields{};
+  std::size_t n = 0;
+  for (const RunLine& line : kRun)
+    if (line.field != nullptr) fields[n++] = line.field;
+  return fields;
+}();
+
+// Whether every one of the fields is empty: their sizes read at fixed places, with no loop.
+template <const auto& kFields, std::size_t... kField>
+bool AllEmpty(const MapInfo& info, std::index_sequence<kField...>) {
+  return (std::size_t{0} | ... | (info.*kFields[kField]).size()) == 0;
+}
+
 // The run's lines, in one piece when its fields are all empty.
 template <const auto& kRun, class Builder>
 void WriteRun(Builder& builder, LineWriter<Builder>& out, const MapInfo& info) {
-  bool empty = true;
-  for (const RunLine& line : kRun)
-    if (line.field != nullptr) empty &= (info.*line.field).empty();
-  if (empty) {
+  constexpr const auto& fields = kRunFields<kRun>;
+  if (AllEmpty<fields>(info, std::make_index_sequence<fields.size()>{})) {
     AppendFixed<kEmptyRun<kRun>>(builder);
     return;
   }
