@@ -50,7 +50,7 @@ inline bool CopyPlain(const char16_t* in, std::size_t n, char* out) {
 
 // Pieces up to this long try CopyPlain first: when that fails, the work it did is lost, which
 // stays small. Longer ones go straight to a conversion loop, which keeps every plain block.
-inline constexpr std::size_t kShortPiece = 256;
+inline constexpr std::size_t kShortPiece = 1024;
 
 // The list entry of `n` units at `in` as bytes at out[0..n), when it is 8 to 32 units of plain
 // ASCII, as most entries are: two overlapping loads, no loop and no call. False for any other
