@@ -156,11 +156,20 @@ void GrowingBuffer::ReplaceLineBreaks(std::u16string_view text, std::string_view
           out -= at - limit;
           break;
         }
-        limit = n - at;
-        std::fill(std::copy(in + at, in + n, lastUnits), std::end(lastUnits), u' ');
+        // The copy is of a fixed size where the text is long enough, which the compiler stores
+        // without a loop or a call.
+        const std::size_t rest = n - at;
+        if (n >= kReach) {
+          std::memcpy(lastUnits, in + n - kReach, sizeof(char16_t) * kReach);
+          std::fill_n(lastUnits + kReach, kReach, u' ');
+          limit = kReach;
+        } else {
+          std::fill(std::copy(in + at, in + n, lastUnits), std::end(lastUnits), u' ');
+          limit = rest;
+        }
         units = lastUnits;
         unitCount = std::size(lastUnits);
-        at = windowEnd = 0;
+        at = windowEnd = limit - rest;
         continue;
       }
       Room(out, end, kRoom);
