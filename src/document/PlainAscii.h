@@ -72,10 +72,29 @@ inline bool CopyPlainEntry(const char16_t* in, std::size_t n, char* out) {
 // end are scratch that the next piece overwrites, so room is made for all of them.
 inline constexpr std::size_t kPaddedAscii = 48;
 
+// Copies `text`, of at most kPaddedAscii bytes, to `to` with a few fixed-size copies that may
+// overlap: a copy of a size known only when the program runs would be a call to memcpy.
+inline void CopyShortAscii(std::string_view text, char* to) {
+  const char* const from = text.data();
+  const std::size_t n = text.size();
+  if (n >= 16) {
+    std::memcpy(to, from, 16);
+    if (n > 32) std::memcpy(to + 16, from + 16, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    if (n > 8) std::memcpy(to + 4, from + 4, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+    if (n > 12) std::memcpy(to + 8, from + 8, 4);
+  } else {
+    for (std::size_t k = 0; k < n; ++k) to[k] = from[k];
+  }
+}
+
 class PaddedAscii {
  public:
   explicit PaddedAscii(std::string_view text) : text_(text) {
-    if (!text.empty()) std::memcpy(bytes_, text.data(), std::min(text.size(), kPaddedAscii));
+    CopyShortAscii(text.substr(0, kPaddedAscii), bytes_);
   }
   std::size_t size() const { return text_.size(); }
   std::size_t Room() const { return std::max(text_.size(), kPaddedAscii); }
@@ -120,7 +139,7 @@ void GrowingBuffer::ReplaceLineBreaks(std::u16string_view text, std::string_view
   // The line break is written as a fixed number of bytes from a local copy; the bytes past its
   // end are scratch that later output overwrites.
   char lineBreakBytes[plain::kPaddedAscii] = {};
-  if (!lineBreak.empty()) std::memcpy(lineBreakBytes, lineBreak.data(), lineBreak.size());
+  plain::CopyShortAscii(lineBreak, lineBreakBytes);
   const std::size_t lineBreakSize = lineBreak.size();
   // A window's bytes are stored where they go; from a character to stop at on (a line break or
   // a character outside ASCII), the rest of the window is stored again after what that character
