@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstddef>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "MapTextLayout.h"
@@ -355,6 +356,27 @@ class VersionDigits {
   }
   std::string_view View() const { return {digits_, static_cast<std::size_t>(end_ - digits_)}; }
 
+  // Appends the digits in pieces of fixed sizes, 32, 16, 8, 4, 2 and 1 bytes as the count's bits
+  // say: each is a store or two where a copy of a size known only when the program runs would
+  // be a call to memcpy.
+  template <class Builder>
+  void AppendTo(Builder& builder) const {
+    const std::string_view digits = View();
+    static_assert(sizeof digits_ < 64);
+    std::size_t at = 0;
+    const auto piece = [&]<std::size_t kSize>(std::integral_constant<std::size_t, kSize>) {
+      if ((digits.size() & kSize) == 0) return;
+      builder.AppendAscii(std::string_view(digits_ + at, kSize));
+      at += kSize;
+    };
+    piece(std::integral_constant<std::size_t, 32>{});
+    piece(std::integral_constant<std::size_t, 16>{});
+    piece(std::integral_constant<std::size_t, 8>{});
+    piece(std::integral_constant<std::size_t, 4>{});
+    piece(std::integral_constant<std::size_t, 2>{});
+    piece(std::integral_constant<std::size_t, 1>{});
+  }
+
  private:
   char digits_[40];
   char* end_;
@@ -470,7 +492,8 @@ void Compile(Builder& builder, const MapInfo& info, std::u16string_view date,
   }
 
   WriteFixed<kFooterStartParts>(builder);
-  out.Line(VersionDigits(version).View());
+  VersionDigits(version).AppendTo(builder);
+  out.EmptyLine();
   out.Line(homePage);
 }
 
