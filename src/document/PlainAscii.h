@@ -94,7 +94,7 @@ inline void CopyShortAscii(std::string_view text, char* to) {
 class PaddedAscii {
  public:
   explicit PaddedAscii(std::string_view text) : text_(text) {
-    CopyShortAscii(text.substr(0, kPaddedAscii), bytes_);
+    if (!text.empty()) std::memcpy(bytes_, text.data(), std::min(text.size(), kPaddedAscii));
   }
   std::size_t size() const { return text_.size(); }
   std::size_t Room() const { return std::max(text_.size(), kPaddedAscii); }
