@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstddef>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "MapTextLayout.h"
@@ -355,19 +356,76 @@ class VersionDigits {
   }
   std::string_view View() const { return {digits_, static_cast<std::size_t>(end_ - digits_)}; }
 
+  // Appends the digits in pieces of fixed sizes, 32, 16, 8, 4, 2 and 1 bytes as the count's bits
+  // say: each is a store or two where a copy of a size known only when the program runs would
+  // be a call to memcpy.
+  template <class Builder>
+  void AppendTo(Builder& builder) const {
+    const std::string_view digits = View();
+    static_assert(sizeof digits_ < 64);
+    std::size_t at = 0;
+    const auto piece = [&]<std::size_t kSize>(std::integral_constant<std::size_t, kSize>) {
+      if ((digits.size() & kSize) == 0) return;
+      builder.AppendAscii(std::string_view(digits_ + at, kSize));
+      at += kSize;
+    };
+    piece(std::integral_constant<std::size_t, 32>{});
+    piece(std::integral_constant<std::size_t, 16>{});
+    piece(std::integral_constant<std::size_t, 8>{});
+    piece(std::integral_constant<std::size_t, 4>{});
+    piece(std::integral_constant<std::size_t, 2>{});
+    piece(std::integral_constant<std::size_t, 1>{});
+  }
+
  private:
   char digits_[40];
   char* end_;
 };
 
+// Fixed text in pieces of at most this many bytes: the compiler stores a piece of a size it knows
+// as a few vector stores, where it copies a longer one with a string instruction that takes
+// longer to get going than the stores take.
+constexpr std::size_t kFixedPiece = 256;
+
+template <const auto& kText, class Builder, std::size_t... kPiece>
+void AppendFixed(Builder& builder, std::index_sequence<kPiece...>) {
+  constexpr std::string_view text = kText.View();
+  (builder.AppendAscii(text.substr(kPiece * kFixedPiece, kFixedPiece)), ...);
+}
+
+template <const auto& kText, class Builder>
+void AppendFixed(Builder& builder) {
+  AppendFixed<kText>(
+      builder, std::make_index_sequence<(kText.View().size() + kFixedPiece - 1) / kFixedPiece>{});
+}
+
+// The fields of a run's labelled lines, taken from the run when the program is built.
+template <const auto& kRun>
+constexpr auto kRunFields = [] {
+  constexpr std::size_t count = [] {
+    std::size_t fields = 0;
+    for (const RunLine& line : kRun) fields += line.field != nullptr;
+    return fields;
+  }();
+  std::array<Text MapInfo::*, count> fields{};
+  std::size_t n = 0;
+  for (const RunLine& line : kRun)
+    if (line.field != nullptr) fields[n++] = line.field;
+  return fields;
+}();
+
+// Whether every one of the fields is empty: their sizes read at fixed places, with no loop.
+template <const auto& kFields, std::size_t... kField>
+bool AllEmpty(const MapInfo& info, std::index_sequence<kField...>) {
+  return (std::size_t{0} | ... | (info.*kFields[kField]).size()) == 0;
+}
+
 // The run's lines, in one piece when its fields are all empty.
 template <const auto& kRun, class Builder>
 void WriteRun(Builder& builder, LineWriter<Builder>& out, const MapInfo& info) {
-  bool empty = true;
-  for (const RunLine& line : kRun)
-    if (line.field != nullptr) empty &= (info.*line.field).empty();
-  if (empty) {
-    builder.AppendAscii(kEmptyRun<kRun>.View());
+  constexpr const auto& fields = kRunFields<kRun>;
+  if (AllEmpty<fields>(info, std::make_index_sequence<fields.size()>{})) {
+    AppendFixed<kEmptyRun<kRun>>(builder);
     return;
   }
   for (const RunLine& line : kRun) {
@@ -382,7 +440,7 @@ void WriteRun(Builder& builder, LineWriter<Builder>& out, const MapInfo& info) {
 
 template <const auto& kParts, class Builder>
 void WriteFixed(Builder& builder) {
-  builder.AppendAscii(kJoined<kParts>.View());
+  AppendFixed<kJoined<kParts>>(builder);
 }
 
 // `held`, when given, stands for the fields of `info` it holds.
@@ -434,7 +492,8 @@ void Compile(Builder& builder, const MapInfo& info, std::u16string_view date,
   }
 
   WriteFixed<kFooterStartParts>(builder);
-  out.Line(VersionDigits(version).View());
+  VersionDigits(version).AppendTo(builder);
+  out.EmptyLine();
   out.Line(homePage);
 }
 

@@ -50,7 +50,7 @@ inline bool CopyPlain(const char16_t* in, std::size_t n, char* out) {
 
 // Pieces up to this long try CopyPlain first: when that fails, the work it did is lost, which
 // stays small. Longer ones go straight to a conversion loop, which keeps every plain block.
-inline constexpr std::size_t kShortPiece = 256;
+inline constexpr std::size_t kShortPiece = 1024;
 
 // The list entry of `n` units at `in` as bytes at out[0..n), when it is 8 to 32 units of plain
 // ASCII, as most entries are: two overlapping loads, no loop and no call. False for any other
@@ -71,6 +71,25 @@ inline bool CopyPlainEntry(const char16_t* in, std::size_t n, char* out) {
 // compiler turns into a few vector stores instead of a call to memcpy. The bytes past the text's
 // end are scratch that the next piece overwrites, so room is made for all of them.
 inline constexpr std::size_t kPaddedAscii = 48;
+
+// Copies `text`, of at most kPaddedAscii bytes, to `to` with a few fixed-size copies that may
+// overlap: a copy of a size known only when the program runs would be a call to memcpy.
+inline void CopyShortAscii(std::string_view text, char* to) {
+  const char* const from = text.data();
+  const std::size_t n = text.size();
+  if (n >= 16) {
+    std::memcpy(to, from, 16);
+    if (n > 32) std::memcpy(to + 16, from + 16, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    if (n > 8) std::memcpy(to + 4, from + 4, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+    if (n > 12) std::memcpy(to + 8, from + 8, 4);
+  } else {
+    for (std::size_t k = 0; k < n; ++k) to[k] = from[k];
+  }
+}
 
 class PaddedAscii {
  public:
@@ -120,7 +139,7 @@ void GrowingBuffer::ReplaceLineBreaks(std::u16string_view text, std::string_view
   // The line break is written as a fixed number of bytes from a local copy; the bytes past its
   // end are scratch that later output overwrites.
   char lineBreakBytes[plain::kPaddedAscii] = {};
-  if (!lineBreak.empty()) std::memcpy(lineBreakBytes, lineBreak.data(), lineBreak.size());
+  plain::CopyShortAscii(lineBreak, lineBreakBytes);
   const std::size_t lineBreakSize = lineBreak.size();
   // A window's bytes are stored where they go; from a character to stop at on (a line break or
   // a character outside ASCII), the rest of the window is stored again after what that character
@@ -128,15 +147,11 @@ void GrowingBuffer::ReplaceLineBreaks(std::u16string_view text, std::string_view
   // overwrites, so one check for room covers a window or a stop. The loop's state is kept in
   // locals: stores through `out` would otherwise make the compiler reload the members.
   constexpr std::size_t kRoom = 2 * plain::kWindow + plain::kPaddedAscii;
-  // A window reads up to a block past its end, and a line break's LF one unit past it. The
-  // windows that would read past the text read a copy of its last units padded with spaces,
-  // whose bytes are taken back at the end.
+  // A window reads up to a block past its end, and a line break's LF one unit past it; the last
+  // units, where that would read past the text, are written the way below the loop.
   constexpr std::size_t kReach = plain::kWindow + plain::kBlock;
-  char16_t lastUnits[2 * kReach];
-  const char16_t* units = in;
-  std::size_t unitCount = n;
   // Windows start before this.
-  std::size_t limit = n >= kReach ? n - kReach + 1 : 0;
+  const std::size_t limit = n >= kReach ? n - kReach + 1 : 0;
   char* out = next_;
   char* end = end_;
   // `at` is the first unit not written yet, and `out` where it goes; the window being worked
@@ -151,36 +166,25 @@ void GrowingBuffer::ReplaceLineBreaks(std::u16string_view text, std::string_view
         out += windowEnd - at;
         at = windowEnd;
       }
-      if (at >= limit) {
-        if (units != in) {
-          out -= at - limit;
-          break;
-        }
-        limit = n - at;
-        std::fill(std::copy(in + at, in + n, lastUnits), std::end(lastUnits), u' ');
-        units = lastUnits;
-        unitCount = std::size(lastUnits);
-        at = windowEnd = 0;
-        continue;
-      }
+      if (at >= limit) break;
       Room(out, end, kRoom);
       windowEnd = at + plain::kWindow;
-      stops = simd::NarrowWindow<true>(units + at, out);
+      stops = simd::NarrowWindow<true>(in + at, out);
       continue;
     }
     const std::size_t i =
         windowEnd - plain::kWindow + static_cast<std::size_t>(std::countr_zero(stops));
     out += i - at;
-    if (units[i] != u'\r') {
+    if (in[i] != u'\r') {
       // The first character outside ASCII sends the rest of the window the slow way.
       next_ = out;
-      at = windowEnd = convertSlowly(units, i, windowEnd, unitCount, lineBreak);
+      at = windowEnd = convertSlowly(in, i, windowEnd, n, lineBreak);
       out = next_;
       end = end_;
       stops = 0;
       continue;
     }
-    if (units[i + 1] == u'\n') {
+    if (in[i + 1] == u'\n') {
       std::memcpy(out, lineBreakBytes, plain::kPaddedAscii);
       out += lineBreakSize;
       at = i + 2;
@@ -196,8 +200,69 @@ void GrowingBuffer::ReplaceLineBreaks(std::u16string_view text, std::string_view
     stops &= ~std::uint64_t{0} << (at - (windowEnd - plain::kWindow));
     Room(out, end, kRoom);
     for (std::size_t k = at; k < windowEnd; k += plain::kBlock)
-      simd::NarrowUnits<plain::kBlock, true>(units + k, out + (k - at));
+      simd::NarrowUnits<plain::kBlock, true>(in + k, out + (k - at));
   }
+
+  // The last units, fewer than kReach: their stops are found first, by windows that end at the
+  // text's end or before it, and each plain stretch between them is then narrowed with loads
+  // that stay inside it. The stores go through locals of the lambdas' own: as far as the
+  // compiler knows, a store through `out` could change anything they refer to.
+  const auto putStretch = [&, in, n](std::size_t to) {
+    const std::size_t size = to - at;
+    Room(out, end, size + plain::kBlock + plain::kPaddedAscii);
+    const char16_t* const from = in + at;
+    char* const into = out;
+    if (to + plain::kBlock <= n) {
+      for (std::size_t k = 0; k < size; k += plain::kBlock)
+        simd::NarrowUnits<plain::kBlock, false>(from + k, into + k);
+    } else {
+      plain::CopyPlain(from, size, into);
+    }
+    out = into + size;
+  };
+  // Writes up to the end of the window at `window`, whose stops from `at` on are `stops`.
+  const auto putStops = [&, in, n](std::size_t window, std::uint64_t windowStops) {
+    for (; windowStops != 0; windowStops &= windowStops - 1) {
+      const std::size_t i = window + static_cast<std::size_t>(std::countr_zero(windowStops));
+      putStretch(i);
+      if (in[i] == u'\r') {
+        if (i + 1 < n && in[i + 1] == u'\n') {
+          std::memcpy(out, lineBreakBytes, plain::kPaddedAscii);
+          out += lineBreakSize;
+          at = i + 2;
+        } else {
+          *out++ = '\r';
+          at = i + 1;
+        }
+        continue;
+      }
+      next_ = out;
+      at = convertSlowly(in, i, std::min(window + plain::kWindow, n), n, lineBreak);
+      out = next_;
+      end = end_;
+      return;
+    }
+  };
+  std::size_t window = at;
+  if (n - window > plain::kWindow) {
+    putStops(window, simd::WindowStops(in + window));
+    window += plain::kWindow;
+  }
+  if (n >= plain::kWindow) {
+    // The window that ends at the text's end, of which the units before `window` or `at` have
+    // been written.
+    const std::size_t last = n - plain::kWindow;
+    const std::size_t from = std::max(at, window) - last;
+    if (from < plain::kWindow)
+      putStops(last, simd::WindowStops(in + last) & (~std::uint64_t{0} << from));
+  } else {
+    // A text shorter than a window is searched in a copy padded with spaces.
+    char16_t padded[plain::kWindow];
+    std::fill(std::copy(in, in + n, padded), std::end(padded), u' ');
+    const std::uint64_t shortStops = simd::WindowStops(padded);
+    putStops(0, shortStops);
+  }
+  if (at < n) putStretch(n);
   next_ = out;
 }
 

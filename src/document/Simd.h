@@ -83,6 +83,29 @@ inline std::uint64_t NarrowWindow(const char16_t* in, char* out) {
 #endif
 }
 
+// The bits NarrowWindow<true> gives for the 64 units at `in`, with nothing stored: where text
+// with line breaks is found before it is narrowed.
+inline std::uint64_t WindowStops(const char16_t* in) {
+#if defined(QUILLORY_SIMD_SSE2)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i cr = _mm_set1_epi8('\r');
+  std::uint64_t plain = 0;
+  for (std::size_t k = 0; k < 64; k += 16) {
+    const __m128i bytes =
+        _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k)),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k + 8)));
+    const __m128i ok = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpgt_epi8(bytes, zero));
+    plain |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(ok))} << k;
+  }
+  return ~plain;
+#else
+  std::uint64_t stops = 0;
+  for (std::size_t k = 0; k < 64; ++k)
+    if (!IsPlainAscii(in[k]) || in[k] == u'\r') stops |= std::uint64_t{1} << k;
+  return stops;
+#endif
+}
+
 // When the `kBytes` (16 or 8) bytes at `in` are all below 0x80, stores them widened to UTF-16
 // units at `out` and gives true; otherwise stores nothing and gives false.
 template <unsigned kBytes>

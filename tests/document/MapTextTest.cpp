@@ -583,7 +583,8 @@ TEST(CompileMapText, DescriptionsAgreeInBothEncodingsWithEveryCharacterAtEveryPo
     Text text;
     while (text.size() < 300)
       text += Text(lineLength, static_cast<char16_t>(u'a' + text.size() % 26)) + u"\r\n";
-    for (std::size_t size : {std::size_t{1}, std::size_t{80}, std::size_t{145}, std::size_t{200}}) {
+    for (std::size_t size : {std::size_t{1}, std::size_t{40}, std::size_t{70}, std::size_t{80},
+                             std::size_t{145}, std::size_t{200}}) {
       const Text base = text.substr(0, size);
       for (std::size_t at = 0; at <= base.size(); ++at) {
         for (const Text& other : others) {
