@@ -94,6 +94,11 @@ struct TurnPlan {
   // are taken: a wait that both sides share and that CPU time leaves out (a disk's, say), taken
   // once for both, so that its changes from one moment to the next do not reach the ratio.
   std::function<double()> sharedWait = {};
+  // The rounds are run in this many parts, each a repetition of the goal's benchmark. Where the
+  // benchmarks' repetitions run in a random order, the parts of every goal are spread over the
+  // whole program's run: a neighbour that loads the machine's shared caches for a second then
+  // slows a few rounds of many goals, rather than every round of one.
+  int parts = 1;
 };
 
 struct PairedRatio {
@@ -126,30 +131,44 @@ inline std::int64_t RunsPerTurn(const Side& side, double turnSeconds) {
   }
 }
 
-inline PairedRatio MeasurePair(const Side& candidate, const Side& baseline, const TurnPlan& plan) {
-  const std::int64_t candidateRuns = RunsPerTurn(candidate, plan.turnSeconds);
-  const std::int64_t baselineRuns = RunsPerTurn(baseline, plan.turnSeconds);
-  std::vector<double> candidateTimes, baselineTimes;
-  for (int round = 0; round < plan.rounds; ++round) {
-    double a = 0, b = 0;
-    if (round % 2 == 0) {
-      a = candidate(candidateRuns);
-      b = baseline(baselineRuns);
-    } else {
-      b = baseline(baselineRuns);
-      a = candidate(candidateRuns);
-    }
-    a /= static_cast<double>(candidateRuns);
-    b /= static_cast<double>(baselineRuns);
-    candidateTimes.push_back(a);
-    baselineTimes.push_back(b);
+// The turns taken so far for one goal: each side's CPU seconds a run, turn by turn.
+struct Turns {
+  std::int64_t candidateRuns = 0;  // runs a turn, found on the first part
+  std::int64_t baselineRuns = 0;
+  std::vector<double> candidate;
+  std::vector<double> baseline;
+};
+
+// Takes `rounds` more rounds of turns, the candidate first in every other round, counting on from
+// the rounds already taken.
+inline void TakeTurns(const Side& candidate, const Side& baseline, const TurnPlan& plan, int rounds,
+                      Turns& turns) {
+  if (turns.candidateRuns == 0) {
+    turns.candidateRuns = RunsPerTurn(candidate, plan.turnSeconds);
+    turns.baselineRuns = RunsPerTurn(baseline, plan.turnSeconds);
   }
+  for (int i = 0; i < rounds; ++i) {
+    double a = 0, b = 0;
+    if (turns.candidate.size() % 2 == 0) {
+      a = candidate(turns.candidateRuns);
+      b = baseline(turns.baselineRuns);
+    } else {
+      b = baseline(turns.baselineRuns);
+      a = candidate(turns.candidateRuns);
+    }
+    turns.candidate.push_back(a / static_cast<double>(turns.candidateRuns));
+    turns.baseline.push_back(b / static_cast<double>(turns.baselineRuns));
+  }
+}
+
+// The goal's figures from the turns taken.
+inline PairedRatio RatioOf(const Turns& turns, double sharedWaitSeconds) {
   PairedRatio result;
-  result.sharedWaitSeconds = plan.sharedWait ? plan.sharedWait() : 0;
+  result.sharedWaitSeconds = sharedWaitSeconds;
   std::vector<double> ratios;
-  for (std::size_t i = 0; i < candidateTimes.size(); ++i) {
-    const double a = candidateTimes[i] + result.sharedWaitSeconds;
-    const double b = baselineTimes[i] + result.sharedWaitSeconds;
+  for (std::size_t i = 0; i < turns.candidate.size(); ++i) {
+    const double a = turns.candidate[i] + result.sharedWaitSeconds;
+    const double b = turns.baseline[i] + result.sharedWaitSeconds;
     if (b > 0) ratios.push_back(a / b);
   }
   result.rounds = static_cast<int>(ratios.size());
@@ -157,13 +176,19 @@ inline PairedRatio MeasurePair(const Side& candidate, const Side& baseline, cons
   if (!ratios.empty()) {
     result.low = *std::min_element(ratios.begin(), ratios.end());
     result.high = *std::max_element(ratios.begin(), ratios.end());
-    result.candidateSeconds = *std::min_element(candidateTimes.begin(), candidateTimes.end());
-    result.baselineSeconds = *std::min_element(baselineTimes.begin(), baselineTimes.end());
+    result.candidateSeconds = *std::min_element(turns.candidate.begin(), turns.candidate.end());
+    result.baselineSeconds = *std::min_element(turns.baseline.begin(), turns.baseline.end());
     const double quickestBaseline = result.baselineSeconds + result.sharedWaitSeconds;
     if (quickestBaseline > 0)
       result.ratio = (result.candidateSeconds + result.sharedWaitSeconds) / quickestBaseline;
   }
   return result;
+}
+
+inline PairedRatio MeasurePair(const Side& candidate, const Side& baseline, const TurnPlan& plan) {
+  Turns turns;
+  TakeTurns(candidate, baseline, plan, plan.rounds, turns);
+  return RatioOf(turns, plan.sharedWait ? plan.sharedWait() : 0);
 }
 
 // The goals of one benchmark program, each registered as a benchmark of its own, "goal/NAME", so
@@ -176,24 +201,32 @@ class PairedGoals {
            TurnPlan plan = {}) {
     order_.push_back(name);
     limits_[name] = limit;
-    benchmark::RegisterBenchmark(("goal/" + name).c_str(),
-                                 [this, name, candidate = std::move(candidate),
-                                  baseline = std::move(baseline), plan](benchmark::State& state) {
-                                   PairedRatio measured;
-                                   for (auto _ : state) {
-                                     measured = MeasurePair(candidate, baseline, plan);
-                                     state.SetIterationTime(measured.candidateSeconds);
-                                   }
-                                   state.counters["ratio"] = measured.ratio;
-                                   state.counters["median"] = measured.medianOfRounds;
-                                   state.counters["low"] = measured.low;
-                                   state.counters["high"] = measured.high;
-                                   state.counters["baseline ms"] = measured.baselineSeconds * 1e3;
-                                   results_[name] = measured;
-                                 })
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1)
-        ->UseManualTime();
+    const int parts = std::clamp(plan.parts, 1, plan.rounds);
+    auto* benchmark = benchmark::RegisterBenchmark(
+        ("goal/" + name).c_str(), [this, name, parts, candidate = std::move(candidate),
+                                   baseline = std::move(baseline), plan](benchmark::State& state) {
+          Turns& turns = turns_[name];
+          // This part's share of the rounds; the parts before it took theirs.
+          const int done = static_cast<int>(turns.candidate.size());
+          const int part = static_cast<int>(static_cast<std::int64_t>(done) * parts / plan.rounds);
+          const int rounds =
+              static_cast<int>(static_cast<std::int64_t>(part + 1) * plan.rounds / parts) - done;
+          PairedRatio measured;
+          for (auto _ : state) {
+            TakeTurns(candidate, baseline, plan, std::max(rounds, 0), turns);
+            const bool last = static_cast<int>(turns.candidate.size()) >= plan.rounds;
+            measured = RatioOf(turns, last && plan.sharedWait ? plan.sharedWait() : 0);
+            state.SetIterationTime(measured.candidateSeconds);
+          }
+          state.counters["ratio"] = measured.ratio;
+          state.counters["median"] = measured.medianOfRounds;
+          state.counters["low"] = measured.low;
+          state.counters["high"] = measured.high;
+          state.counters["baseline ms"] = measured.baselineSeconds * 1e3;
+          results_[name] = measured;
+        });
+    benchmark->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+    if (parts > 1) benchmark->Repetitions(parts)->ReportAggregatesOnly(true);
   }
 
   static std::string Duration(double seconds) {
@@ -237,6 +270,7 @@ class PairedGoals {
   std::vector<std::string> order_;
   std::map<std::string, double> limits_;
   std::map<std::string, PairedRatio> results_;
+  std::map<std::string, Turns> turns_;
 };
 
 }  // namespace quillory::bench

@@ -293,13 +293,17 @@ int main(int argc, char** argv) {
     add("check/" + c.name, [&c](benchmark::State& s) { Check(s, c); });
     add("gather/" + c.name, [&c](benchmark::State& s) { Gather(s, c); });
   }
-  // The goals: the compile and its plain copy taking turns, in the thread's CPU time.
+  // The goals: the compile and its plain copy taking turns, in the thread's CPU time, each round a
+  // part of its own, so that every goal's rounds are spread over the whole run.
   bench::PairedGoals goals;
+  bench::TurnPlan plan;
+  plan.parts = plan.rounds;
   for (const Case& c : cases) {
     if (c.name == kFreshForm) continue;
-    goals.Add("compile vs plain copy, " + c.name, CompileSide<Compile>(c), CopySide(c), kGoal);
+    goals.Add("compile vs plain copy, " + c.name, CompileSide<Compile>(c), CopySide(c), kGoal,
+              plan);
     goals.Add("UTF-8 compile vs plain copy, " + c.name, CompileSide<CompileUtf8>(c), CopySide(c),
-              kGoal);
+              kGoal, plan);
   }
   // The order is random unless the command line says otherwise.
   char interleave[] = "--benchmark_enable_random_interleaving=true";
