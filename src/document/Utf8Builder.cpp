@@ -22,6 +22,18 @@ void Utf8Builder::Replaced(char32_t c) {
 }
 
 void Utf8Builder::Append(std::u16string_view text) {
+  // Long text is encoded a piece at a time, so that a buffer streaming into a file never needs room
+  // for all of it at once. A piece never ends between the two halves of a surrogate pair, which
+  // then stay one character.
+  constexpr std::size_t kPiece = std::size_t{64} << 10;
+  while (text.size() > kPiece) {
+    std::size_t n = kPiece;
+    if (text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF && text[n] >= 0xDC00 && text[n] <= 0xDFFF)
+      ++n;
+    Room(n + kSlack);
+    next_ = Encode(text.substr(0, n), next_);
+    text.remove_prefix(n);
+  }
   Room(text.size() + kSlack);
   if (text.size() <= plain::kShortPiece && plain::CopyPlain(text.data(), text.size(), next_)) {
     next_ += text.size();

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "AnsiCodePage.h"
@@ -331,6 +332,14 @@ TEST(CompileMapText, DescriptionFromItsBoxGivesTheSameBytesAsWithCrLf) {
             CompileAnsiMapText(withCrLf, kDate, ProgramVersion, kHomePage).bytes);
 }
 
+// Where two texts of megabytes first differ, npos when they do not: a failure then names one
+// place rather than printing both.
+std::size_t FirstDifference(std::string_view a, std::string_view b) {
+  const auto [at, _] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  return a.size() == b.size() && at == a.end() ? std::string_view::npos
+                                               : static_cast<std::size_t>(at - a.begin());
+}
+
 // Keeps what a streaming compile hands over, and how big each piece was.
 class CollectingSink final : public ByteSink {
  public:
@@ -368,6 +377,10 @@ MapInfo FormCrossingPieces(std::size_t shift) {
     info.OtherMaps.push_back(std::move(entry));
   }
   info.Notes = testsupport::Prose(std::size_t{1} << 20);
+  // A pair of surrogates across the place where long text is encoded in two, and a lone half
+  // there, in notes longer than a piece.
+  info.Notes.replace((std::size_t{64} << 10) - 1, 2, u"\xd83d\xde00");
+  info.Notes.replace((std::size_t{128} << 10) - 1, 1, u"\xd83d");
   // A value longer than a whole piece.
   info.Deathmatch = Text(GrowingBuffer::kStreamPiece + 1000, u'd');
   return info;
@@ -380,22 +393,30 @@ TEST(StreamMapText, GivesTheWholeCompilesBytesInPieces) {
   for (const std::size_t shift : {0u, 1u, 15u, 16u, 33u, 63u}) {
     SCOPED_TRACE(shift);
     const MapInfo info = FormCrossingPieces(shift);
-    CollectingSink ansi;
-    const std::vector<char32_t> ansiReplaced =
-        StreamAnsiMapText(ansi, info, nullptr, kDate, ProgramVersion, kHomePage);
-    const AnsiText wholeAnsi = CompileAnsiMapText(info, kDate, ProgramVersion, kHomePage);
-    ASSERT_EQ(ansi.bytes_, std::string_view(wholeAnsi.bytes));
-    EXPECT_EQ(ansiReplaced, wholeAnsi.replaced);
-    EXPECT_GT(ansi.pieces_, 8u);
-    EXPECT_LE(ansi.largest_, info.Deathmatch.size() + 64);
-
-    CollectingSink utf8;
-    const std::vector<char32_t> utf8Replaced =
-        StreamUtf8MapText(utf8, info, nullptr, kDate, ProgramVersion, kHomePage);
-    const AnsiText wholeUtf8 = CompileUtf8MapText(info, kDate, ProgramVersion, kHomePage);
-    ASSERT_EQ(utf8.bytes_, std::string_view(wholeUtf8.bytes));
-    EXPECT_EQ(utf8Replaced, wholeUtf8.replaced);
-    EXPECT_GT(utf8.pieces_, 8u);
+    using Stream =
+        std::vector<char32_t> (*)(ByteSink&, const MapInfo&, const HeldFields*, std::u16string_view,
+                                  VersionNumbers, std::u16string_view);
+    const std::pair<Stream, AnsiText> encodings[] = {
+        {&StreamAnsiMapText, CompileAnsiMapText(info, kDate, ProgramVersion, kHomePage)},
+        {&StreamUtf8MapText, CompileUtf8MapText(info, kDate, ProgramVersion, kHomePage)},
+    };
+    for (const auto& [stream, whole] : encodings) {
+      CollectingSink sink;
+      const std::vector<char32_t> replaced =
+          stream(sink, info, nullptr, kDate, ProgramVersion, kHomePage);
+      ASSERT_EQ(FirstDifference(sink.bytes_, whole.bytes), std::string_view::npos);
+      EXPECT_EQ(replaced, whole.replaced);
+      EXPECT_GT(sink.pieces_, 8u);
+      EXPECT_LE(sink.largest_, info.Deathmatch.size() + 64);
+    }
+    const AnsiText& wholeAnsi = encodings[0].second;
+    std::vector<char32_t> replaced;
+    EXPECT_EQ(
+        FirstDifference(encodings[1].second.bytes,
+                        testsupport::ReferenceUtf8(
+                            CompileMapText(info, kDate, ProgramVersion, kHomePage), &replaced)),
+        std::string_view::npos);
+    EXPECT_EQ(encodings[1].second.replaced, replaced);
 
     MapInfo without = info;
     without.Description.clear();
@@ -409,7 +430,7 @@ TEST(StreamMapText, GivesTheWholeCompilesBytesInPieces) {
     const HeldFields held(BoxLines{box});
     CollectingSink fromBox;
     StreamAnsiMapText(fromBox, without, &held, kDate, ProgramVersion, kHomePage);
-    ASSERT_EQ(fromBox.bytes_, std::string_view(wholeAnsi.bytes));
+    ASSERT_EQ(FirstDifference(fromBox.bytes_, wholeAnsi.bytes), std::string_view::npos);
   }
 }
 
