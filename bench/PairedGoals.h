@@ -185,12 +185,6 @@ inline PairedRatio RatioOf(const Turns& turns, double sharedWaitSeconds) {
   return result;
 }
 
-inline PairedRatio MeasurePair(const Side& candidate, const Side& baseline, const TurnPlan& plan) {
-  Turns turns;
-  TakeTurns(candidate, baseline, plan, plan.rounds, turns);
-  return RatioOf(turns, plan.sharedWait ? plan.sharedWait() : 0);
-}
-
 // The goals of one benchmark program, each registered as a benchmark of its own, "goal/NAME", so
 // that --benchmark_filter chooses among them as among the others. Its one iteration runs the
 // rounds; its time is the candidate's median CPU time per run, and its counters the ratio and its
