@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "AnsiCodePage.h"
@@ -56,15 +58,10 @@ inline constexpr std::size_t kShortPiece = 1024;
 // ASCII, as most entries are: two overlapping loads, no loop and no call. False for any other
 // entry, whose bytes are then scratch.
 inline bool CopyPlainEntry(const char16_t* in, std::size_t n, char* out) {
-  unsigned badBits = 1;
   // The unsigned differences wrap for shorter entries, which so fail both tests.
-  if (n - 8 <= 8)
-    badBits =
-        simd::NarrowUnits<8, false>(in, out) | simd::NarrowUnits<8, false>(in + n - 8, out + n - 8);
-  else if (n - kBlock <= kBlock)
-    badBits = simd::NarrowUnits<kBlock, false>(in, out) |
-              simd::NarrowUnits<kBlock, false>(in + n - kBlock, out + n - kBlock);
-  return badBits == 0;
+  if (n - 8 <= 8) return simd::NarrowPlainEnds<8>(in, n, out);
+  if (n - kBlock <= kBlock) return simd::NarrowPlainEnds<kBlock>(in, n, out);
+  return false;
 }
 
 // Fixed text between pieces is copied as this many bytes from a zero-padded buffer, which the
@@ -269,31 +266,56 @@ void GrowingBuffer::ReplaceLineBreaks(std::u16string_view text, std::string_view
 template <class AppendSlowly>
 void GrowingBuffer::JoinPieces(const std::vector<std::u16string>& pieces,
                                std::string_view separator, AppendSlowly appendSlowly) {
+  if (pieces.empty()) return;
   const plain::PaddedAscii between(separator);
-  const bool shortSeparator = separator.size() <= plain::kBlock;
   // The separator and an entry of up to 32 characters; longer ones make their own room.
   const std::size_t room = between.Room() + 2 * plain::kBlock;
+  // Room is made for this many entries at a time, rather than checked before each.
+  constexpr std::size_t kBatch = 64;
   // The loop's state is kept in locals, and each entry's place and size are read before the
   // stores through `out`: those stores could otherwise change them as far as the compiler knows,
   // and each entry would wait for the one before.
   char* out = next_;
   char* end = end_;
-  const std::u16string* const first = pieces.data();
-  const std::u16string* const last = first + pieces.size();
-  for (const std::u16string* piece = first; piece != last; ++piece) {
-    const char16_t* const in = piece->data();
-    const std::size_t n = piece->size();
-    Room(out, end, room);
-    if (piece != first) out = shortSeparator ? between.PutShort(out) : between.Put(out);
+  const std::u16string* piece = pieces.data();
+  const std::u16string* const last = piece + pieces.size();
+  const auto put = [&](const char16_t* in, std::size_t n, const std::u16string* whole) {
     if (plain::CopyPlainEntry(in, n, out)) {
       out += n;
-      continue;
+      return true;
     }
     next_ = out;
-    appendSlowly(*piece);
+    appendSlowly(*whole);
     out = next_;
     end = end_;
-  }
+    return false;
+  };
+  Room(out, end, room);
+  put(piece->data(), piece->size(), piece);
+  ++piece;
+  // The rest, each after the separator; a separator of up to 16 bytes is a single store.
+  const auto join = [&](auto shortSeparator) {
+    while (piece != last) {
+      const std::u16string* const batchEnd =
+          piece + std::min(static_cast<std::size_t>(last - piece), kBatch);
+      Room(out, end, room * static_cast<std::size_t>(batchEnd - piece));
+      for (; piece != batchEnd; ++piece) {
+        const char16_t* const in = piece->data();
+        const std::size_t n = piece->size();
+        if constexpr (decltype(shortSeparator)::value)
+          out = between.PutShort(out);
+        else
+          out = between.Put(out);
+        // An entry written the slow way took room of its own, and perhaps the batch's.
+        if (!put(in, n, piece))
+          Room(out, end, room * static_cast<std::size_t>(batchEnd - piece - 1));
+      }
+    }
+  };
+  if (separator.size() <= plain::kBlock)
+    join(std::true_type{});
+  else
+    join(std::false_type{});
   next_ = out;
 }
 

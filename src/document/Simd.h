@@ -58,6 +58,42 @@ inline unsigned NarrowUnits(const char16_t* in, char* out) {
 #endif
 }
 
+// The `n` units at `in`, where kUnits <= n <= 2 * kUnits (kUnits 16 or 8), stored as bytes at
+// out[0..n) by two overlapping stores, the first kUnits and the last; true when every unit is plain
+// ASCII, and the bytes are then scratch otherwise. Both blocks are checked together, as one.
+template <unsigned kUnits>
+inline bool NarrowPlainEnds(const char16_t* in, std::size_t n, char* out) {
+  static_assert(kUnits == 16 || kUnits == 8);
+#if defined(QUILLORY_SIMD_SSE2)
+  const auto load = [](const char16_t* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  };
+  const __m128i zero = _mm_setzero_si128();
+  // As in NarrowUnits: a byte is positive exactly when its unit is 1..0x7F.
+  if constexpr (kUnits == 16) {
+    const __m128i head = _mm_packus_epi16(load(in), load(in + 8));
+    const __m128i tail = _mm_packus_epi16(load(in + n - 16), load(in + n - 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), head);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), tail);
+    const __m128i plain = _mm_and_si128(_mm_cmpgt_epi8(head, zero), _mm_cmpgt_epi8(tail, zero));
+    return _mm_movemask_epi8(plain) == 0xFFFF;
+  } else {
+    // The first eight units in the low half, the last eight in the high half.
+    const __m128i both = _mm_packus_epi16(load(in), load(in + n - 8));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), both);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(out + n - 8), _mm_castsi128_ps(both));
+    return _mm_movemask_epi8(_mm_cmpgt_epi8(both, zero)) == 0xFFFF;
+  }
+#else
+  bool plain = true;
+  for (std::size_t k = 0; k < n; ++k) {
+    out[k] = static_cast<char>(in[k]);
+    plain &= IsPlainAscii(in[k]);
+  }
+  return plain;
+#endif
+}
+
 // NarrowUnits over a window of 64 units, with a bit per unit.
 template <bool kStopAtCr>
 inline std::uint64_t NarrowWindow(const char16_t* in, char* out) {

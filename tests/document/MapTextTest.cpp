@@ -434,6 +434,30 @@ TEST(StreamMapText, GivesTheWholeCompilesBytesInPieces) {
   }
 }
 
+// Short entries after one written the slow way (longer than 32 characters) that ended just before
+// the end of a streaming compile's buffer: the room made for the short ones before it no longer
+// holds, and a fresh piece must start in time. Long entries of many lengths each lead 63 short
+// ones, so that some long entry ends within a few kilobytes of the buffer's end.
+TEST(StreamMapText, ShortEntriesAfterALongOneNearThePiecesEnd) {
+  // Room is made for 64 entries at a time after the first: each long entry leads its batch. The
+  // title moves every entry by its length.
+  for (const std::size_t title : {0u, 1000u, 2000u, 3000u}) {
+    SCOPED_TRACE(title);
+    MapInfo info;
+    info.Title = Text(title, u't');
+    info.OtherMaps.push_back(u"first");
+    for (std::size_t group = 0; group < 1500; ++group) {
+      info.OtherMaps.push_back(Text(4000 + group * 1543 % 1100, u'L'));
+      for (std::size_t i = 0; i < 63; ++i) info.OtherMaps.push_back(Text(32, u's'));
+    }
+    const AnsiText whole = CompileAnsiMapText(info, kDate, ProgramVersion, kHomePage);
+    CollectingSink sink;
+    StreamAnsiMapText(sink, info, nullptr, kDate, ProgramVersion, kHomePage);
+    ASSERT_EQ(FirstDifference(sink.bytes_, whole.bytes), std::string_view::npos);
+    EXPECT_LE(sink.largest_, GrowingBuffer::kStreamPiece);
+  }
+}
+
 std::u16string_view EntryOf(const void* list, std::size_t i) {
   return (*static_cast<const EntryList*>(list))[i];
 }
