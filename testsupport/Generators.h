@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -32,11 +33,24 @@ inline Text Prose(std::size_t size, std::u16string_view lineBreak = u"\r\n") {
   return text;
 }
 
+// The entry of `parts` joined, made at its exact size in one allocation, as the reader makes an
+// entry from its line: built up by concatenation instead, each entry would keep spare capacity
+// and lie between the freed pieces it was made from, and a list would take half as much memory
+// again as any list the program reads or compiles.
+inline Text Joined(std::initializer_list<std::u16string_view> parts) {
+  std::size_t size = 0;
+  for (const std::u16string_view part : parts) size += part.size();
+  Text text;
+  text.reserve(size);
+  for (const std::u16string_view part : parts) text.append(part);
+  return text;
+}
+
 // "<what> number 0", "<what> number 1", ...
 inline EntryList NumberedEntries(std::u16string_view what, std::size_t count) {
   EntryList entries;
   entries.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) entries.push_back(Text(what) + u" number " + Number(i));
+  for (std::size_t i = 0; i < count; ++i) entries.push_back(Joined({what, u" number ", Number(i)}));
   return entries;
 }
 
@@ -46,7 +60,7 @@ inline EntryList EntriesOfVaryingWidth(std::size_t count) {
   EntryList entries;
   entries.reserve(count);
   for (std::size_t i = 0; i < count; ++i)
-    entries.push_back(u"  Entry " + Number(i) + u' ' + Text(i % 37, u'x') + u' ');
+    entries.push_back(Joined({u"  Entry ", Number(i), u" ", Text(i % 37, u'x'), u" "}));
   return entries;
 }
 
