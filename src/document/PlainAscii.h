@@ -36,9 +36,7 @@ inline bool CopyPlain(const char16_t* in, std::size_t n, char* out) {
       if (simd::NarrowUnits<kBlock, false>(in + i, out + i) != 0) return false;
     return i == n || simd::NarrowUnits<kBlock, false>(in + n - kBlock, out + n - kBlock) == 0;
   }
-  if (n >= 8)
-    return (simd::NarrowUnits<8, false>(in, out) |
-            simd::NarrowUnits<8, false>(in + n - 8, out + n - 8)) == 0;
+  if (n >= 8) return simd::NarrowPlainEnds<8>(in, n, out);
   if (n >= 4)
     return (simd::NarrowUnits<4, false>(in, out) |
             simd::NarrowUnits<4, false>(in + n - 4, out + n - 4)) == 0;
